@@ -1,0 +1,30 @@
+# Shared compile options: one interface target that every library links, so
+# warnings and sanitizers are set in one place.
+add_library(tw_options INTERFACE)
+target_compile_options(tw_options INTERFACE -Wall -Wextra)
+target_include_directories(tw_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(TW_SANITIZE)
+    target_compile_options(tw_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(tw_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Code whose numbers are fixed (wave field, camera) must not fuse multiply-adds.
+add_library(tw_exact_fp INTERFACE)
+target_compile_options(tw_exact_fp INTERFACE -ffp-contract=off)
+
+# tw_add_gtest(NAME <exe> SOURCES ... LIBS ... [X11])
+# One GoogleTest executable; X11 labels it as needing an X server and OpenGL.
+function(tw_add_gtest)
+    cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock tw_options)
+    set(labels unit)
+    if(T_X11)
+        set(labels x11)
+    endif()
+    gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS "${labels}"
+        ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;TW_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1")
+endfunction()
