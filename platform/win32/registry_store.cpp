@@ -1,0 +1,1 @@
+// The registry store file; see registry_store.h.
