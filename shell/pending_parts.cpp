@@ -38,7 +38,7 @@ void CSaverApp::StartAmbientSound()
 
 HRESULT CSaverApp::RunSaverLoop()
 {
-    Missing("the saver loop");
+    Missing("saver loop");
     return S_OK;
 }
 
