@@ -82,6 +82,29 @@ Bytes MakePng(int width, int height, bool alpha)
     return out;
 }
 
+Bytes MakeBmp(int bpp, bool topDown, const std::vector<uint32_t>& palette, const std::vector<unsigned char>& rows)
+{
+    Bytes b(54, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(10, uint32_t(54 + palette.size() * 4));
+    put32(14, 40);
+    put32(18, 3);
+    put32(22, topDown ? uint32_t(-2) : 2u);
+    put16(26, 1);
+    put16(28, uint16_t(bpp));
+    put32(46, uint32_t(palette.size()));
+    for (uint32_t p : palette) {
+        b.resize(b.size() + 4);
+        std::memcpy(&b[b.size() - 4], &p, 4);
+    }
+    b.insert(b.end(), rows.begin(), rows.end());
+    put32(2, uint32_t(b.size()));
+    return b;
+}
+
 // ---- X files -------------------------------------------------------------
 
 namespace {

@@ -15,6 +15,8 @@ using Bytes = std::vector<unsigned char>;
 // JPEG stage has work to do.
 Bytes MakeJpeg(int width, int height, bool progressive, int quality = 90, bool grey = false);
 Bytes MakePng(int width, int height, bool alpha);
+// A 3 x 2 BMP of the given depth from its palette and stored rows (bottom-up unless topDown).
+Bytes MakeBmp(int bpp, bool topDown, const std::vector<uint32_t>& palette, const std::vector<unsigned char>& rows);
 
 struct XFace {
     std::vector<uint32_t> indices;

@@ -73,34 +73,10 @@ TEST(PngDecode, KeepsPixelsAndAlpha)
     EXPECT_EQ(0xFFu, img.pixels[5] >> 24);
 }
 
-// A BMP with the given bit depth, width 3, height 2 (bottom-up unless topDown).
-Bytes makeBmp(int bpp, bool topDown, const std::vector<uint32_t>& palette, const std::vector<unsigned char>& rows)
-{
-    Bytes b(54, 0);
-    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(10, uint32_t(54 + palette.size() * 4));
-    put32(14, 40);
-    put32(18, 3);
-    put32(22, topDown ? uint32_t(-2) : 2u);
-    put16(26, 1);
-    put16(28, uint16_t(bpp));
-    put32(46, uint32_t(palette.size()));
-    for (uint32_t p : palette) {
-        b.resize(b.size() + 4);
-        std::memcpy(&b[b.size() - 4], &p, 4);
-    }
-    b.insert(b.end(), rows.begin(), rows.end());
-    put32(2, uint32_t(b.size()));
-    return b;
-}
-
 TEST(BmpDecode, DepthsAndRowOrder)
 {
     // 24-bit, bottom-up: the first stored row is the bottom one; rows padded to 12 bytes.
-    Bytes bmp24 = makeBmp(24, false, {},
+    Bytes bmp24 = d3dx8test::MakeBmp(24, false, {},
         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0});
     DecodedImage img;
     ASSERT_EQ(S_OK, DecodeImage(bmp24.data(), bmp24.size(), img));
@@ -109,7 +85,7 @@ TEST(BmpDecode, DepthsAndRowOrder)
     EXPECT_EQ(0xFF030201u, img.pixels[3]);
 
     // 8-bit palette, top-down.
-    Bytes bmp8 = makeBmp(8, true, {0x00112233, 0x00AABBCC}, {1, 0, 1, 0, 0, 0, 1, 1, 0, 0});
+    Bytes bmp8 = d3dx8test::MakeBmp(8, true, {0x00112233, 0x00AABBCC}, {1, 0, 1, 0, 0, 0, 1, 1, 0, 0});
     ASSERT_EQ(S_OK, DecodeImage(bmp8.data(), bmp8.size(), img));
     EXPECT_EQ(0xFFAABBCCu, img.pixels[0]);
     EXPECT_EQ(0xFF112233u, img.pixels[1]);
@@ -121,7 +97,7 @@ TEST(ImageDecode, MalformedInputsFail)
 {
     Bytes jpeg = d3dx8test::MakeJpeg(32, 32, true);
     Bytes png = d3dx8test::MakePng(8, 8, false);
-    Bytes bmp = makeBmp(24, false, {}, Bytes(24, 7));
+    Bytes bmp = d3dx8test::MakeBmp(24, false, {}, Bytes(24, 7));
 
     Bytes corruptJpeg = jpeg;
     for (size_t i = corruptJpeg.size() / 2; i < corruptJpeg.size() / 2 + 40; ++i)
