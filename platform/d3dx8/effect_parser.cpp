@@ -442,8 +442,8 @@ private:
         if (braces && !advance())
             return false;
         for (size_t i = 0; i < count; ++i) {
-            double v;
-            bool integer;
+            double v = 0;
+            bool integer = false;
             if (i > 0 && !expect(','))
                 return false;
             if (!signedNumber(v, integer))
@@ -618,8 +618,8 @@ private:
                 if (!advance())
                     return false;
             } else {
-                double v;
-                bool integer;
+                double v = 0;
+                bool integer = false;
                 if (!signedNumber(v, integer))
                     return false;
                 if (values == Values::Float) {

@@ -3,6 +3,7 @@
 #include "platform/d3dx8/pixel_format.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -52,23 +53,6 @@ int shiftOf(DWORD mask)
         ++s;
     }
     return s;
-}
-
-float readChannel(DWORD v, DWORD mask, float absent)
-{
-    if (!mask)
-        return absent;
-    DWORD max = mask >> shiftOf(mask);
-    return float((v & mask) >> shiftOf(mask)) / float(max);
-}
-
-DWORD writeChannel(float c, DWORD mask)
-{
-    if (!mask)
-        return 0;
-    DWORD max = mask >> shiftOf(mask);
-    c = c < 0 ? 0 : c > 1 ? 1 : c;
-    return (DWORD(std::lround(c * float(max))) << shiftOf(mask)) & mask;
 }
 
 struct Tap {
@@ -138,33 +122,68 @@ UINT BytesPerPixel(D3DFORMAT format)
     return l ? l->bytes : 0;
 }
 
+namespace {
+
+// Per-call constants of one channel: where it sits and how to scale it.
+struct Channel {
+    DWORD mask;
+    int shift;
+    float max;
+    explicit Channel(DWORD m) : mask(m), shift(shiftOf(m)), max(float(m >> shiftOf(m))) {}
+    float read(DWORD v, float absent) const { return mask ? float((v & mask) >> shift) / max : absent; }
+    DWORD write(float c) const
+    {
+        if (!mask)
+            return 0;
+        c = c < 0 ? 0 : c > 1 ? 1 : c;
+        // Round half up; values are never negative here.
+        return (DWORD(c * max + 0.5f) << shift) & mask;
+    }
+};
+
+} // namespace
+
 void ReadPixels(D3DFORMAT format, const BYTE* src, UINT count, float* rgba)
 {
     const Layout* l = layoutOf(format);
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        static const auto unit = [] {
+            std::array<float, 256> t {};
+            for (int i = 0; i < 256; ++i)
+                t[size_t(i)] = float(i) / 255.0f;
+            return t;
+        }();
+        bool alpha = format == D3DFMT_A8R8G8B8;
+        for (UINT i = 0; i < count; ++i, src += 4, rgba += 4) {
+            rgba[0] = unit[src[2]];
+            rgba[1] = unit[src[1]];
+            rgba[2] = unit[src[0]];
+            rgba[3] = alpha ? unit[src[3]] : 1.0f;
+        }
+        return;
+    }
+    Channel r(l->r), g(l->g), b(l->b), a(l->a);
     for (UINT i = 0; i < count; ++i, src += l->bytes, rgba += 4) {
         DWORD v = 0;
         std::memcpy(&v, src, l->bytes);
-        if (l->luminance) {
-            rgba[0] = rgba[1] = rgba[2] = readChannel(v, l->r, 0);
-        } else {
-            rgba[0] = readChannel(v, l->r, 0);
-            rgba[1] = readChannel(v, l->g, 0);
-            rgba[2] = readChannel(v, l->b, 0);
-        }
-        rgba[3] = readChannel(v, l->a, 1);
+        rgba[0] = r.read(v, 0);
+        rgba[1] = l->luminance ? rgba[0] : g.read(v, 0);
+        rgba[2] = l->luminance ? rgba[0] : b.read(v, 0);
+        rgba[3] = a.read(v, 1);
     }
 }
 
 void WritePixels(D3DFORMAT format, const float* rgba, UINT count, BYTE* dst)
 {
     const Layout* l = layoutOf(format);
+    Channel r(l->r), g(l->g), b(l->b), a(l->a);
     for (UINT i = 0; i < count; ++i, dst += l->bytes, rgba += 4) {
         DWORD v;
         if (l->luminance)
-            v = writeChannel(0.2125f * rgba[0] + 0.7154f * rgba[1] + 0.0721f * rgba[2], l->r);
+            v = r.write(0.2125f * rgba[0] + 0.7154f * rgba[1] + 0.0721f * rgba[2]);
         else
-            v = writeChannel(rgba[0], l->r) | writeChannel(rgba[1], l->g) | writeChannel(rgba[2], l->b);
-        v |= writeChannel(rgba[3], l->a) | l->unused;
+            v = r.write(rgba[0]) | g.write(rgba[1]) | b.write(rgba[2]);
+        v |= a.write(rgba[3]) | l->unused;
         std::memcpy(dst, &v, l->bytes);
     }
 }

@@ -3,6 +3,7 @@
 // surface's own format. Cube textures and mip rebuilding use the same path.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -118,6 +119,24 @@ HRESULT loadSurface(IDirect3DSurface8* dest, const RECT* destRect, FloatImage& s
     return dest->UnlockRect();
 }
 
+HRESULT copyRows(IDirect3DSurface8* dest, const DecodedImage& image, bool opaque)
+{
+    D3DLOCKED_RECT locked;
+    HRESULT hr = dest->LockRect(&locked, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    for (UINT y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) + ptrdiff_t(y) * locked.Pitch);
+        const uint32_t* from = &image.pixels[size_t(y) * image.width];
+        if (opaque)
+            for (UINT x = 0; x < image.width; ++x)
+                row[x] = from[x] | 0xFF000000u;
+        else
+            std::memcpy(row, from, size_t(image.width) * 4);
+    }
+    return dest->UnlockRect();
+}
+
 D3DXIMAGE_FILEFORMAT fileFormatOf(ImageKind k)
 {
     switch (k) {
@@ -220,17 +239,22 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID p
     IDirect3DTexture8* texture = nullptr;
     if (FAILED(hr = pDevice->CreateTexture(width, height, levels, Usage, format, Pool, &texture)))
         return hr;
-    FloatImage src;
-    src.width = image.width;
-    src.height = image.height;
-    src.rgba.resize(image.pixels.size() * 4);
-    ReadPixels(D3DFMT_A8R8G8B8, reinterpret_cast<const BYTE*>(image.pixels.data()), UINT(image.pixels.size()),
-               src.rgba.data());
-    image.pixels.clear();
     IDirect3DSurface8* top = nullptr;
     hr = texture->GetSurfaceLevel(0, &top);
-    if (SUCCEEDED(hr))
+    // The common case, an image as large as its 32-bit texture without a key,
+    // is a row copy; it gives the bytes the float path would.
+    if (SUCCEEDED(hr) && width == image.width && height == image.height && !ColorKey
+        && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8))
+        hr = copyRows(top, image, format == D3DFMT_X8R8G8B8);
+    else if (SUCCEEDED(hr)) {
+        FloatImage src;
+        src.width = image.width;
+        src.height = image.height;
+        src.rgba.resize(image.pixels.size() * 4);
+        ReadPixels(D3DFMT_A8R8G8B8, reinterpret_cast<const BYTE*>(image.pixels.data()), UINT(image.pixels.size()),
+                   src.rgba.data());
         hr = loadSurface(top, nullptr, src, Filter, ColorKey);
+    }
     SafeRelease(top);
     if (SUCCEEDED(hr) && levels > 1 && (MipFilter & 0xFF) != D3DX_FILTER_NONE)
         hr = D3DXFilterTexture(texture, nullptr, 0, MipFilter);
