@@ -301,12 +301,12 @@ private:
             tokens_.push_back(c.code);
             if (wanted == 0)
                 return true;
-            DWORD dest;
+            DWORD dest = 0;
             if (!destination(operands[0], c.code == 1, dest))
                 return false;
             tokens_.push_back(dest);
             for (int n = 1; n < wanted; ++n) {
-                DWORD src;
+                DWORD src = 0;
                 if (!source(operands[size_t(n)], src))
                     return false;
                 tokens_.push_back(src);
