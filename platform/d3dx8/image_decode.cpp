@@ -70,6 +70,9 @@ HRESULT decodeJpeg(const unsigned char* data, size_t size, DecodedImage& out)
     job.error.base.output_message = jpegSilence;
     job.pixels = &out.pixels;
     jpeg_create_decompress(&job.info);
+    // Progressive images keep all coefficients in memory; a forged header must
+    // fail here instead of taking gigabytes.
+    job.info.mem->max_memory_to_use = 256L << 20;
     bool ok = runJpeg(job, data, size);
     // A truncated stream only warns in libjpeg and pads with grey; corrupt data
     // must not pass as an image.

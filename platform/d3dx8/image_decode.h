@@ -21,8 +21,10 @@ struct DecodedImage {
     std::vector<uint32_t> pixels;
 };
 
-// Images wider or taller than this are refused before any pixel memory is taken.
-constexpr UINT kMaxImageEdge = 16384;
+// Images wider or taller than this are refused before any pixel memory is
+// taken; it is beyond any texture a Direct3D 8 device makes, and bounds what a
+// forged header can make the loaders allocate.
+constexpr UINT kMaxImageEdge = 4096;
 
 // Returns S_OK, or D3DXERR_INVALIDDATA for anything that is not a complete
 // image of a supported kind (never reads outside [data, data + size)).

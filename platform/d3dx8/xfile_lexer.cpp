@@ -215,6 +215,12 @@ bool LexBinary(const unsigned char* p, size_t size, bool doubles, TokenStream& o
                 return false;
             addText(out, token == 1 ? Tok::Name : Tok::String, reinterpret_cast<const char*>(p + i), n);
             i += n;
+            // Writers end a string with its separator as a WORD token or as a
+            // DWORD; take the DWORD form whole, the WORD form lexes by itself.
+            if (token == 2 && need(4) && (u32(p + i) == 19 || u32(p + i) == 20)) {
+                out.tokens.push_back(Token {u32(p + i) == 19 ? Tok::Comma : Tok::Semicolon});
+                i += 4;
+            }
             break;
         }
         case 3: // INTEGER

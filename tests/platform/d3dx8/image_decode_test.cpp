@@ -102,6 +102,16 @@ TEST(ImageDecode, MalformedInputsFail)
     Bytes corruptJpeg = jpeg;
     for (size_t i = corruptJpeg.size() / 2; i < corruptJpeg.size() / 2 + 40; ++i)
         corruptJpeg[i] = 0xFF;
+    // The progressive frame header claims 4000 x 4000: all the scans run dry.
+    Bytes forgedJpeg = jpeg;
+    for (size_t i = 0; i + 8 < forgedJpeg.size(); ++i)
+        if (forgedJpeg[i] == 0xFF && forgedJpeg[i + 1] == 0xC2) {
+            forgedJpeg[i + 5] = 4000 >> 8;
+            forgedJpeg[i + 6] = 4000 & 255;
+            forgedJpeg[i + 7] = 4000 >> 8;
+            forgedJpeg[i + 8] = 4000 & 255;
+            break;
+        }
     Bytes hugeBmp = bmp;
     uint32_t big = 100000;
     std::memcpy(&hugeBmp[18], &big, 4);
@@ -120,6 +130,7 @@ TEST(ImageDecode, MalformedInputsFail)
         {"truncated jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
         {"corrupt jpeg", corruptJpeg},
+        {"jpeg with a forged size", forgedJpeg},
         {"truncated png", Bytes(png.begin(), png.begin() + png.size() - 20)},
         {"truncated bmp", Bytes(bmp.begin(), bmp.end() - 1)},
         {"bmp wider than its data", hugeBmp},

@@ -151,6 +151,26 @@ TEST(XFile, FixtureFormsAgree)
     expectSame(text, bin64);
 }
 
+TEST(XFile, BinaryStringsEndInWordOrDword)
+{
+    Bytes word = d3dx8test::WriteXBinary({quadWithFan()});
+    // The same file with each string's terminator widened to a DWORD.
+    Bytes dword;
+    for (size_t i = 0; i < word.size(); ++i) {
+        dword.push_back(word[i]);
+        if (i >= 8 && std::memcmp(&word[i - 7], "tex", 3) == 0 && std::memcmp(&word[i - 3], ".png", 4) == 0) {
+            dword.insert(dword.end(), {word[i + 1], word[i + 2], 0, 0});
+            i += 2;
+        }
+    }
+    ASSERT_EQ(word.size() + 2 * 2, dword.size());
+    XMeshData a, b;
+    ASSERT_EQ(S_OK, parse(word, a));
+    ASSERT_EQ(S_OK, parse(dword, b));
+    expectSame(a, b);
+    EXPECT_EQ("tex1.png", b.materials[1].textureFilename);
+}
+
 TEST(XFile, FansSplitsAndMaterials)
 {
     XMeshData d;
