@@ -487,19 +487,29 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
     std::mt19937 random(12345);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             // Each write is one uniform blob whose size changes, so a torn
             // file shows as a parse failure or a mixed or short blob.
+            close(started[0]);
             std::vector<BYTE> blob;
             for (unsigned n = 1;; ++n) {
                 blob.assign(n % 2 ? 40000 : 25000, BYTE(n));
                 RegSetValueExA(key, "Blob", 0, REG_BINARY, blob.data(), DWORD(blob.size()));
                 setDword(key, "Count", n);
+                if (n == 1 && write(started[1], "", 1) != 1)
+                    _exit(1);
             }
         }
-        usleep(std::uniform_int_distribution<int>(200, 6000)(random));
+        close(started[1]);
+        char byte;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        close(started[0]);
+        // One write takes a few milliseconds, most of it in fsync.
+        usleep(std::uniform_int_distribution<int>(0, 30000)(random));
         kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -515,8 +525,6 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
         ASSERT_TRUE(blob->data.size() == 40000 || blob->data.size() == 25000) << blob->data.size();
         EXPECT_EQ(std::count(blob->data.begin(), blob->data.end(), blob->data[0]), long(blob->data.size()));
     }
-    DWORD count = 0;
-    EXPECT_EQ(queryDword(key, "Count", count), ERROR_SUCCESS) << "the writers never got to write";
     // The dead writers left no lock behind.
     EXPECT_EQ(setDword(key, "After", 1), ERROR_SUCCESS);
     RegCloseKey(key);
