@@ -1,9 +1,9 @@
-// The registry store on disk. HKEY_CURRENT_USER lives in user.reg in
-// $XDG_CONFIG_HOME/tidewander/ (~/.config/tidewander/ when unset), the only
-// hive written. HKEY_CLASSES_ROOT (classes.reg) and HKEY_LOCAL_MACHINE
-// (machine.reg) are read-only and normally absent: each is read from the user's
-// folder, else from the first $XDG_CONFIG_DIRS/tidewander/ (/etc/xdg) holding it.
-// Unreadable files are ignored, reported once and, for user.reg, kept aside.
+// The registry store on disk. HKEY_CURRENT_USER is user.reg in $XDG_CONFIG_HOME/tidewander/
+// (~/.config/tidewander/), the only hive written: under a flock on user.reg.lock it is re-read,
+// changed and replaced by rename. HKEY_CLASSES_ROOT (classes.reg) and HKEY_LOCAL_MACHINE (machine.reg)
+// are read-only and normally absent: read from that folder, else from the first $XDG_CONFIG_DIRS
+// (/etc/xdg) folder tidewander/ holding one. A damaged file reads as empty and is reported once; the
+// next save keeps a damaged user.reg aside as user.reg.corrupt (then .corrupt.1, ...).
 #include "platform/win32/registry_store.h"
 
 #include <cerrno>
@@ -589,10 +589,9 @@ void reportUnreadable(const std::string& path, const FileRead& read, bool writab
     if (it != gReported.end() && it->second == read.identity)
         return;
     gReported[path] = read.identity;
-    std::fprintf(stderr,
-                 "tidewander: cannot read the registry file %s (%s); its settings are ignored%s\n",
+    std::fprintf(stderr, "tidewander: cannot read the registry file %s (%s); its settings are ignored%s\n",
                  path.c_str(), read.why.c_str(),
-                 writable ? " and the file is kept until a setting is saved" : "");
+                 writable ? ". The file stays as it is until a setting is saved, which keeps it aside" : "");
 }
 
 std::string pathFor(const Location& where, Hive hive)
