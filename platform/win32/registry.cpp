@@ -58,17 +58,20 @@ LONG resolve(HKEY key, OpenKey& out)
     return ERROR_SUCCESS;
 }
 
-// The parent's path followed by subKey; a trailing backslash is tolerated.
-LONG childPath(const OpenKey& parent, LPCSTR subKey, std::vector<std::string>& path)
+// The key subKey names below key, to be opened with desired access; a
+// trailing backslash is tolerated.
+LONG resolveChild(HKEY key, LPCSTR subKey, REGSAM desired, OpenKey& parent, OpenKey& child)
 {
+    if (LONG error = resolve(key, parent))
+        return error;
     std::string_view sub = subKey ? subKey : "";
     if (!sub.empty() && sub.back() == '\\')
         sub.remove_suffix(1);
     std::vector<std::string> parts;
     if (!reg::SplitKeyPath(sub, parts))
         return ERROR_INVALID_PARAMETER;
-    path = parent.path;
-    path.insert(path.end(), parts.begin(), parts.end());
+    child = OpenKey{parent.hive, parent.path, desired, parent.where};
+    child.path.insert(child.path.end(), parts.begin(), parts.end());
     return ERROR_SUCCESS;
 }
 
@@ -91,11 +94,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClass*/
     if (reserved != 0 || options != REG_OPTION_NON_VOLATILE)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> lock(gMutex);
-    OpenKey parent;
-    if (LONG error = resolve(key, parent))
-        return error;
-    OpenKey child{parent.hive, {}, desired, parent.where};
-    if (LONG error = childPath(parent, subKey, child.path))
+    OpenKey parent, child;
+    if (LONG error = resolveChild(key, subKey, desired, parent, child))
         return error;
 
     bool created = false;
@@ -129,11 +129,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, H
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     std::lock_guard<std::mutex> lock(gMutex);
-    OpenKey parent;
-    if (LONG error = resolve(key, parent))
-        return error;
-    OpenKey child{parent.hive, {}, desired, parent.where};
-    if (LONG error = childPath(parent, subKey, child.path))
+    OpenKey parent, child;
+    if (LONG error = resolveChild(key, subKey, desired, parent, child))
         return error;
     if (!reg::HiveIsWritable(child.hive) && (desired & kWriteAccess))
         return ERROR_ACCESS_DENIED;

@@ -26,15 +26,22 @@ namespace win32::registry {
 
 // ---------------------------------------------------------------- the tree
 
-const char* HiveName(Hive hive)
+struct HiveInfo {
+    const char* name;
+    const char* file;
+};
+
+static const HiveInfo& info(Hive hive)
 {
-    switch (hive) {
-    case Hive::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case Hive::CurrentUser: return "HKEY_CURRENT_USER";
-    case Hive::LocalMachine: return "HKEY_LOCAL_MACHINE";
-    }
-    return "";
+    static const HiveInfo table[] = {
+        {"HKEY_CLASSES_ROOT", "classes.reg"},
+        {"HKEY_CURRENT_USER", "user.reg"},
+        {"HKEY_LOCAL_MACHINE", "machine.reg"},
+    };
+    return table[int(hive)];
 }
+
+const char* HiveName(Hive hive) { return info(hive).name; }
 
 bool HiveIsWritable(Hive hive) { return hive == Hive::CurrentUser; }
 
@@ -498,16 +505,6 @@ std::string FormatHive(const Key& root, Hive hive)
 
 namespace {
 
-const char* fileName(Hive hive)
-{
-    switch (hive) {
-    case Hive::ClassesRoot: return "classes.reg";
-    case Hive::CurrentUser: return "user.reg";
-    case Hive::LocalMachine: return "machine.reg";
-    }
-    return "";
-}
-
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
 // What a file was when it was read, so that one damaged version is reported
@@ -646,7 +643,11 @@ bool writeAll(int fd, const std::string& text)
 bool keepAside(const std::string& path, std::string& kept)
 {
     for (int n = 0; n < 1000; ++n) {
-        kept = path + ".corrupt" + (n ? "." + std::to_string(n) : std::string());
+        kept = path + ".corrupt";
+        if (n) {
+            kept += '.';
+            kept += std::to_string(n);
+        }
         if (link(path.c_str(), kept.c_str()) == 0)
             return true;
         if (errno == EEXIST)
@@ -729,7 +730,7 @@ LONG replaceFile(const std::string& folder, const std::string& path, const std::
 
 } // namespace
 
-std::string HiveFilePath(const std::string& folder, Hive hive) { return folder + "/" + fileName(hive); }
+std::string HiveFilePath(const std::string& folder, Hive hive) { return folder + "/" + info(hive).file; }
 
 Location CurrentLocation()
 {
