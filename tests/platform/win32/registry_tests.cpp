@@ -59,14 +59,17 @@ protected:
         root_ = pattern;
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         setenv("XDG_CONFIG_DIRS", (root_ / "system").c_str(), 1);
-        const char* home = std::getenv("HOME");
-        home_ = home ? home : "";
+        if (const char* home = std::getenv("HOME"))
+            home_ = home;
     }
     void TearDown() override
     {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_CONFIG_DIRS");
-        setenv("HOME", home_.c_str(), 1);
+        if (home_.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", home_.c_str(), 1);
         fs::remove_all(root_);
     }
 
@@ -355,7 +358,7 @@ TEST_F(Registry, ClassesRootAndLocalMachineAreReadOnlyFiles)
     EXPECT_EQ(readText(folder() / "classes.reg").find("system"), std::string::npos);
 }
 
-TEST_F(Registry, StoreFollowsTheEnvironmentAtEachOpen)
+TEST_F(Registry, DefaultsToTheHomeConfigFolderAndFailsWhenNoFolderCanBeMade)
 {
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", root_.c_str(), 1);
