@@ -40,7 +40,7 @@ HRESULT SoundBuffer::QueryInterface(REFIID iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer) {
+    if (iid == kIidUnknown || iid == IID_IDirectSoundBuffer) {
         AddRef();
         *object = static_cast<IDirectSoundBuffer*>(this);
         return S_OK;

@@ -9,10 +9,6 @@
 
 #include "platform/dsound/dsound_private.h"
 
-const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const GUID IID_IDirectSound = {0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-const GUID IID_IDirectSoundBuffer = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-
 namespace dsound {
 
 namespace {
@@ -95,7 +91,7 @@ HRESULT SoundDevice::QueryInterface(REFIID iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectSound) {
+    if (iid == kIidUnknown || iid == IID_IDirectSound) {
         AddRef();
         *object = static_cast<IDirectSound*>(this);
         return S_OK;

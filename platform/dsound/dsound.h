@@ -102,9 +102,10 @@ struct DSBCAPS {
 };
 typedef DSBCAPS* LPDSBCAPS;
 
-extern const GUID IID_IUnknown;
-extern const GUID IID_IDirectSound;
-extern const GUID IID_IDirectSoundBuffer;
+// IUnknown's own id is declared with the Direct3D interfaces; these objects
+// answer to it through QueryInterface all the same.
+inline constexpr IID IID_IDirectSound = {0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+inline constexpr IID IID_IDirectSoundBuffer = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
 struct IDirectSoundBuffer {
     virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;

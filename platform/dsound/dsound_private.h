@@ -14,6 +14,8 @@
 
 namespace dsound {
 
+inline constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 // The open audio device and the voices it mixes. Voices are added, removed and
 // changed only under lock(); the audio callback holds the same lock.
 struct Mixer {
