@@ -27,20 +27,20 @@ void SetDword(HKEY key, const char* name, DWORD value)
 
 } // namespace
 
-void ReadSoundSettings(HKEY key, SoundSettings& values)
+void ReadSoundSettings(HKEY key, DWORD& soundVolume, DWORD& soundBalance, DWORD& soundMute)
 {
-    QueryDword(key, kBalanceName, values.soundBalance);
-    QueryDword(key, kVolumeName, values.soundVolume);
-    QueryDword(key, kMuteName, values.soundMute);
-    if (values.soundVolume == 0 || values.soundVolume > 101)
-        values.soundVolume = 101;
-    if (values.soundBalance == 0 || values.soundBalance > 101)
-        values.soundBalance = 51;
+    QueryDword(key, kBalanceName, soundBalance);
+    QueryDword(key, kVolumeName, soundVolume);
+    QueryDword(key, kMuteName, soundMute);
+    if (soundVolume == 0 || soundVolume > 101)
+        soundVolume = 101;
+    if (soundBalance == 0 || soundBalance > 101)
+        soundBalance = 51;
 }
 
-void WriteSoundSettings(HKEY key, const SoundSettings& values)
+void WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute)
 {
-    SetDword(key, kVolumeName, values.soundVolume);
-    SetDword(key, kBalanceName, values.soundBalance);
-    SetDword(key, kMuteName, values.soundMute);
+    SetDword(key, kVolumeName, soundVolume);
+    SetDword(key, kBalanceName, soundBalance);
+    SetDword(key, kMuteName, soundMute);
 }

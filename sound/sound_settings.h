@@ -1,16 +1,12 @@
-// The three sound values of the saver and their registry form: volume and
-// balance as the player's 0..100 values plus one, and the mute flag. The key
-// is opened and closed by the settings store; the dialog is elsewhere.
+// The registry form of the saver's three sound values: "Dolphin Sound" and
+// "Sound Balance" hold the player's 0..100 volume and balance plus one, "Mute"
+// is 1 for silence. The values themselves are members of the application
+// object (0, 50 and 0 before reading); the key is opened by the settings store.
 #pragma once
 
 #include "platform/win32/types.h"
 
-struct SoundSettings {
-    DWORD soundVolume = 0;   // "Dolphin Sound": 1 (-30 dB) to 101 (full)
-    DWORD soundBalance = 50; // "Sound Balance": 1 left, 51 centre, 101 right
-    DWORD soundMute = 0;     // "Mute": 1 silent; the saver plays only for 0
-};
-
-// Reads the values present under the open key and corrects those out of range.
-void ReadSoundSettings(HKEY key, SoundSettings& values);
-void WriteSoundSettings(HKEY key, const SoundSettings& values);
+// Reads the values present under the open key into the members, then corrects
+// a volume or balance outside 1..101 (to 101 and 51).
+void ReadSoundSettings(HKEY key, DWORD& soundVolume, DWORD& soundBalance, DWORD& soundMute);
+void WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute);

@@ -71,11 +71,11 @@ TEST_P(SoundSettingsReadTest, TakesFourByteValuesAndCorrectsTheRange)
 {
     for (const StoredValue& v : GetParam().stored)
         store(v);
-    SoundSettings values;
-    ReadSoundSettings(key, values);
-    EXPECT_EQ(values.soundVolume, GetParam().volume);
-    EXPECT_EQ(values.soundBalance, GetParam().balance);
-    EXPECT_EQ(values.soundMute, GetParam().mute);
+    DWORD volume = 0, balance = 50, mute = 0;
+    ReadSoundSettings(key, volume, balance, mute);
+    EXPECT_EQ(volume, GetParam().volume);
+    EXPECT_EQ(balance, GetParam().balance);
+    EXPECT_EQ(mute, GetParam().mute);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SoundSettingsTest, WritesThreeDwordsThatReadBackUnchanged)
 {
-    const SoundSettings written{17, 83, 1};
-    WriteSoundSettings(key, written);
+    WriteSoundSettings(key, 17, 83, 1);
     for (const auto& [name, expected] : {std::pair{"Dolphin Sound", 17u}, {"Sound Balance", 83u}, {"Mute", 1u}}) {
         DWORD type = 0, value = 0, size = sizeof value;
         ASSERT_EQ(RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size), ERROR_SUCCESS)
@@ -111,11 +110,11 @@ TEST_F(SoundSettingsTest, WritesThreeDwordsThatReadBackUnchanged)
         EXPECT_EQ(size, 4u) << name;
         EXPECT_EQ(value, expected) << name;
     }
-    SoundSettings read;
-    ReadSoundSettings(key, read);
-    EXPECT_EQ(read.soundVolume, 17u);
-    EXPECT_EQ(read.soundBalance, 83u);
-    EXPECT_EQ(read.soundMute, 1u);
+    DWORD volume = 0, balance = 50, mute = 0;
+    ReadSoundSettings(key, volume, balance, mute);
+    EXPECT_EQ(volume, 17u);
+    EXPECT_EQ(balance, 83u);
+    EXPECT_EQ(mute, 1u);
 }
 
 } // namespace
