@@ -142,6 +142,20 @@ TEST_F(DirectSoundTest, PlayNeedsCooperativeLevel)
     EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
 }
 
+// Releasing the device ends playback; its buffers still answer, safely.
+TEST_F(DirectSoundTest, BufferOutlivingItsDeviceNoLongerPlays)
+{
+    IDirectSoundBuffer* b = makeBuffer(std::vector<int16_t>(100, 1000));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    device->Release();
+    device = nullptr;
+    EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DSERR_UNINITIALIZED);
+    EXPECT_EQ(b->SetVolume(-100), DS_OK);
+    EXPECT_EQ(b->Stop(), DS_OK);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 struct DescriptionCase {
     const char* name;
     std::function<void(DSBUFFERDESC&, WAVEFORMATEX&)> change;
