@@ -36,32 +36,6 @@ SoundBuffer::~SoundBuffer()
     voices.erase(std::remove(voices.begin(), voices.end(), &voice_), voices.end());
 }
 
-HRESULT SoundBuffer::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == kIidUnknown || iid == IID_IDirectSoundBuffer) {
-        AddRef();
-        *object = static_cast<IDirectSoundBuffer*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG SoundBuffer::AddRef()
-{
-    return ++references_;
-}
-
-ULONG SoundBuffer::Release()
-{
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT SoundBuffer::GetCaps(LPDSBCAPS caps)
 {
     if (!caps || caps->dwSize != sizeof(DSBCAPS))

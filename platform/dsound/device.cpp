@@ -87,32 +87,6 @@ SoundDevice::~SoundDevice()
     mixer_->close();
 }
 
-HRESULT SoundDevice::QueryInterface(REFIID iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == kIidUnknown || iid == IID_IDirectSound) {
-        AddRef();
-        *object = static_cast<IDirectSound*>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG SoundDevice::AddRef()
-{
-    return ++references_;
-}
-
-ULONG SoundDevice::Release()
-{
-    const ULONG left = --references_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT SoundDevice::SetCooperativeLevel(HWND window, DWORD level)
 {
     if (!window || level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY)

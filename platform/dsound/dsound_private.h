@@ -32,6 +32,38 @@ struct Mixer {
     void close();
 };
 
+// Reference counting and interface lookup shared by the device and the buffer.
+template <class Interface, const IID& interfaceId>
+class ComObject : public Interface {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
+        if (iid == kIidUnknown || iid == interfaceId) {
+            AddRef();
+            *object = static_cast<Interface*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
 // Scoped hold of the mixer's lock; nothing to hold once the device is closed.
 class MixerLock {
 public:
@@ -53,30 +85,23 @@ private:
     bool held_;
 };
 
-class SoundDevice final : public IDirectSound {
+class SoundDevice final : public ComObject<IDirectSound, IID_IDirectSound> {
 public:
     explicit SoundDevice(std::shared_ptr<Mixer> mixer) : mixer_(std::move(mixer)) {}
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
 
 private:
-    ~SoundDevice();
-    std::atomic<ULONG> references_{1};
+    ~SoundDevice() override;
     std::shared_ptr<Mixer> mixer_;
 };
 
-class SoundBuffer final : public IDirectSoundBuffer {
+class SoundBuffer final : public ComObject<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
 public:
     // The caller has validated the description and format.
     SoundBuffer(std::shared_ptr<Mixer> mixer, const DSBUFFERDESC& desc, const WAVEFORMATEX& format);
 
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetCaps(LPDSBCAPS caps) override;
     HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override;
     HRESULT GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, LPDWORD sizeWritten) override;
@@ -96,12 +121,11 @@ public:
     HRESULT Restore() override;
 
 private:
-    ~SoundBuffer();
+    ~SoundBuffer() override;
     void updateGains(); // under the mixer lock
     void decode(DWORD offset, DWORD bytes); // under the mixer lock
     bool ownsRange(const void* part, DWORD bytes) const;
 
-    std::atomic<ULONG> references_{1};
     std::shared_ptr<Mixer> mixer_;
     DWORD flags_;
     WAVEFORMATEX format_;

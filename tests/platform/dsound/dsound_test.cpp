@@ -142,6 +142,23 @@ TEST_F(DirectSoundTest, PlayNeedsCooperativeLevel)
     EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
 }
 
+TEST_F(DirectSoundTest, QueryInterfaceAnswersOnlyItsOwnIds)
+{
+    const GUID unknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    void* object = nullptr;
+    ASSERT_EQ(device->QueryInterface(unknown, &object), S_OK);
+    EXPECT_EQ(object, device);
+    EXPECT_EQ(device->Release(), 1u);
+    EXPECT_EQ(device->QueryInterface(IID_IDirectSoundBuffer, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    IDirectSoundBuffer* b = makeBuffer(std::vector<int16_t>(10));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->QueryInterface(IID_IDirectSoundBuffer, &object), S_OK);
+    EXPECT_EQ(object, b);
+    EXPECT_EQ(b->Release(), 1u);
+    EXPECT_EQ(b->QueryInterface(IID_IDirectSound, &object), E_NOINTERFACE);
+}
+
 // Releasing the device ends playback; its buffers still answer, safely.
 TEST_F(DirectSoundTest, BufferOutlivingItsDeviceNoLongerPlays)
 {
