@@ -1,4 +1,5 @@
-// Registry form of the sound values; see sound_settings.h.
+// Registry form of the sound values; see sound_settings.h. Each value is read
+// through a local word so that a stored value of another size changes nothing.
 #include "sound/sound_settings.h"
 
 #include "platform/win32/registry.h"

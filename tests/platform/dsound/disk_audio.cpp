@@ -1,4 +1,5 @@
-// Disk-driver capture helpers; see disk_audio.h.
+// Disk-driver capture helpers; see disk_audio.h. The file is read while SDL
+// still writes it, so only whole frames are taken.
 #include "tests/platform/dsound/disk_audio.h"
 
 #include <SDL.h>
