@@ -121,6 +121,24 @@ INSTANTIATE_TEST_SUITE_P(, AmbientSoundLevelTest,
                                            LevelCase{"BalanceStoredDefaultIsSlightlyLeft", 100, 49, 0.0, -1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The dialog moves its sliders while the surf plays: each move is heard.
+TEST_F(AmbientSoundTest, ChangesWhilePlayingAreHeard)
+{
+    player.Create(kWindow, 100, 50);
+    player.Start(kSurf, false);
+    ASSERT_TRUE(disk.waitForSound(8192));
+    player.SetVolumeValue(0);
+    player.SetPanValue(0);
+    ASSERT_TRUE(disk.waitForMore(16384));
+    player.Close();
+    const std::vector<float> out = disk.read();
+    const size_t last = out.size() / 2 - 8192;
+    const double left = tw_test::ToneAmplitude(out.data() + 2 * last, 2, 8192, kToneHz, dsound::kMixRate);
+    const double right = tw_test::ToneAmplitude(out.data() + 2 * last + 1, 2, 8192, kToneHz, dsound::kMixRate);
+    EXPECT_NEAR(tw_test::Decibels(left / kAmplitude), -30.0, 0.5);
+    EXPECT_NEAR(tw_test::Decibels(right / kAmplitude), -80.0, 1.0);
+}
+
 // Values stored before there is a buffer reach the next one; a prepared
 // buffer waits for SetStopped, which then plays and stops it.
 TEST_F(AmbientSoundTest, PreparedBufferTakesStoredValuesAndWaits)
