@@ -28,7 +28,7 @@ HRESULT parse(const std::string& s, XMeshData& out) { return parse(Bytes(s.begin
 struct FileCase {
     const char* file;
     size_t faces;
-    size_t minVertices; // the files' own vertex count; vertices split by normals add to it
+    size_t vertices; // the files' own nVertices: none of them needs a vertex split for its normals
     size_t meshes;
     size_t materials;
     const char* firstTexture; // null: none
@@ -49,7 +49,7 @@ TEST_P(XTestFiles, LoadWithTheirCounts)
     XMeshData mesh;
     ASSERT_EQ(S_OK, parse(bytes, mesh)) << c.file;
     EXPECT_EQ(c.faces, mesh.faceCount());
-    EXPECT_GE(mesh.vertexCount(), c.minVertices);
+    EXPECT_EQ(c.vertices, mesh.vertexCount());
     EXPECT_EQ(c.meshes, mesh.meshNames.size());
     EXPECT_EQ(c.materials, mesh.materials.size());
     EXPECT_TRUE(mesh.hasNormals);
