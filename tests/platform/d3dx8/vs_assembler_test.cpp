@@ -1,11 +1,12 @@
 // The vs.1.1 assembler against the public token vectors and failure cases,
 // the mesh shader of the scene, and errors of its own.
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "platform/d3dx8/d3dx8errors.h"
+#include "platform/d3dx8/d3dx8core.h"
 #include "platform/d3dx8/vs_assembler.h"
 #include "tests/platform/d3dx8/test_data.h"
 
@@ -134,6 +135,27 @@ TEST(VsAssembler, DefAlsoGivesDeclarationConstants)
     ASSERT_EQ(S_OK, AssembleVertexShader(text.data(), text.size(), out, errors));
     // D3DVSD_CONST(3, 1) followed by the four values.
     EXPECT_EQ((std::vector<DWORD> {0x82000003, 0x3F800000, 0xC0000000, 0x3F000000, 0}), out.constants);
+}
+
+TEST(VsAssembler, BuffersOfTheEntryPoint)
+{
+    std::string text = "vs.1.1\nmov oPos, c0\n";
+    LPD3DXBUFFER code = nullptr, errors = nullptr;
+    ASSERT_EQ(S_OK, D3DXAssembleShader(text.data(), UINT(text.size()), 0, nullptr, &code, nullptr));
+    ASSERT_NE(nullptr, code);
+    const DWORD* t = static_cast<const DWORD*>(code->GetBufferPointer());
+    EXPECT_EQ((std::vector<DWORD> {0xFFFE0101, 1, 0xC00F0000, 0xA0E40000, 0x0000FFFF}),
+              std::vector<DWORD>(t, t + code->GetBufferSize() / 4));
+    EXPECT_EQ(0u, code->Release());
+
+    text = "vs.1.1\nmov oPos, c0\nmul r0, r1\n";
+    code = reinterpret_cast<LPD3DXBUFFER>(1);
+    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXAssembleShader(text.data(), UINT(text.size()), 0, nullptr, &code, &errors));
+    EXPECT_EQ(nullptr, code);
+    ASSERT_NE(nullptr, errors);
+    EXPECT_EQ(0, std::strncmp("line 3:", static_cast<const char*>(errors->GetBufferPointer()), 7));
+    errors->Release();
+    EXPECT_EQ(D3DERR_INVALIDCALL, D3DXAssembleShader(nullptr, 0, 0, nullptr, &code, nullptr));
 }
 
 TEST(VsAssembler, Errors)
