@@ -37,7 +37,7 @@ std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
     std::vector<std::vector<unsigned char>> seeds;
     if (!testdata.empty())
         seeds = ReadSeedFolder(testdata + "/xfiles");
-    std::vector<d3dx8test::XMeshSpec> meshes {d3dx8test::MakeTube("tube", 3, 5, 1.0f, 2.0f)};
+    std::vector<d3dx8test::XMeshFixture> meshes {d3dx8test::MakeTube("tube", 3, 5, 1.0f, 2.0f)};
     meshes[0].materialCount = 1;
     meshes[0].faceMaterials.assign(meshes[0].faces.size(), 0);
     meshes[0].frame = true;

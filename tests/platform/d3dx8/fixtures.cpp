@@ -1,5 +1,5 @@
 // Fixture writers: images through libjpeg and libpng, X files in both forms
-// from one XMeshSpec, so that the text and binary readers can be held
+// from one XMeshFixture, so that the text and binary readers can be held
 // against each other.
 #include "tests/platform/d3dx8/fixtures.h"
 
@@ -235,7 +235,7 @@ void writeFaces(XWriter& w, const std::vector<XFace>& faces)
     w.ints(v);
 }
 
-void writeMesh(XWriter& w, const XMeshSpec& m)
+void writeMesh(XWriter& w, const XMeshFixture& m)
 {
     w.open("Mesh", m.name);
     w.ints({uint32_t(m.positions.size() / 3)});
@@ -275,7 +275,7 @@ void writeMesh(XWriter& w, const XMeshSpec& m)
     w.close();
 }
 
-Bytes writeX(const std::vector<XMeshSpec>& meshes, bool binary, bool doubles)
+Bytes writeX(const std::vector<XMeshFixture>& meshes, bool binary, bool doubles)
 {
     XWriter w(binary, doubles);
     w.header();
@@ -284,7 +284,7 @@ Bytes writeX(const std::vector<XMeshSpec>& meshes, bool binary, bool doubles)
     w.string("exporter");
     w.string("fixtures");
     w.close();
-    for (const XMeshSpec& m : meshes) {
+    for (const XMeshFixture& m : meshes) {
         if (m.frame) {
             w.open("Frame", m.name + "_frame");
             w.open("FrameTransformMatrix", "");
@@ -300,17 +300,17 @@ Bytes writeX(const std::vector<XMeshSpec>& meshes, bool binary, bool doubles)
 
 } // namespace
 
-std::string WriteXText(const std::vector<XMeshSpec>& meshes)
+std::string WriteXText(const std::vector<XMeshFixture>& meshes)
 {
     Bytes b = writeX(meshes, false, false);
     return std::string(b.begin(), b.end());
 }
 
-Bytes WriteXBinary(const std::vector<XMeshSpec>& meshes, bool doubles) { return writeX(meshes, true, doubles); }
+Bytes WriteXBinary(const std::vector<XMeshFixture>& meshes, bool doubles) { return writeX(meshes, true, doubles); }
 
-XMeshSpec MakeTube(const std::string& name, int rings, int segments, float radius, float length)
+XMeshFixture MakeTube(const std::string& name, int rings, int segments, float radius, float length)
 {
-    XMeshSpec m;
+    XMeshFixture m;
     m.name = name;
     const float pi = 3.14159265f;
     for (int r = 0; r <= rings; ++r)

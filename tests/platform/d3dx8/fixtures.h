@@ -22,7 +22,7 @@ struct XFace {
     std::vector<uint32_t> indices;
 };
 
-struct XMeshSpec {
+struct XMeshFixture {
     std::string name;
     std::vector<float> positions; // x, y, z
     std::vector<XFace> faces;
@@ -35,11 +35,11 @@ struct XMeshSpec {
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
-std::string WriteXText(const std::vector<XMeshSpec>& meshes);
-Bytes WriteXBinary(const std::vector<XMeshSpec>& meshes, bool doubles = false);
+std::string WriteXText(const std::vector<XMeshFixture>& meshes);
+Bytes WriteXBinary(const std::vector<XMeshFixture>& meshes, bool doubles = false);
 
 // A closed tube of rings x segments quads (split into triangles), with
 // normals and texture coordinates: stands in for the embedded meshes.
-XMeshSpec MakeTube(const std::string& name, int rings, int segments, float radius, float length);
+XMeshFixture MakeTube(const std::string& name, int rings, int segments, float radius, float length);
 
 } // namespace d3dx8test

@@ -16,7 +16,7 @@
 
 using d3dx8test::Bytes;
 using d3dx8test::MemoryDevice;
-using d3dx8test::XMeshSpec;
+using d3dx8test::XMeshFixture;
 
 namespace {
 
@@ -87,10 +87,10 @@ std::vector<unsigned> indexList(LPD3DXMESH mesh)
     return out;
 }
 
-std::vector<XMeshSpec> twoTubes()
+std::vector<XMeshFixture> twoTubes()
 {
-    XMeshSpec a = d3dx8test::MakeTube("hull", 20, 24, 2.0f, 10.0f);
-    XMeshSpec b = d3dx8test::MakeTube("mast", 6, 8, 0.3f, 20.0f);
+    XMeshFixture a = d3dx8test::MakeTube("hull", 20, 24, 2.0f, 10.0f);
+    XMeshFixture b = d3dx8test::MakeTube("mast", 6, 8, 0.3f, 20.0f);
     // Faces in a scrambled order, as an exporter might leave them.
     uint32_t seed = 12345;
     for (size_t f = a.faces.size() - 1; f > 0; --f) {
@@ -224,7 +224,7 @@ TEST(Mesh, CompactDropsUnusedVertices)
 TEST(Mesh, CloneAndComputeNormals)
 {
     MemoryDevice device;
-    XMeshSpec tube = d3dx8test::MakeTube("tube", 4, 16, 1.0f, 4.0f);
+    XMeshFixture tube = d3dx8test::MakeTube("tube", 4, 16, 1.0f, 4.0f);
     // The file's normals point the wrong way; the computed ones must not care.
     for (float& n : tube.normals)
         n = -n;
@@ -286,7 +286,7 @@ TEST(Mesh, Failures)
                                                             nullptr, nullptr, nullptr, nullptr, &l.mesh));
 
     // More vertices than 16-bit indices reach: refused unless 32-bit indices are asked for.
-    XMeshSpec big = d3dx8test::MakeTube("big", 300, 250, 1.0f, 1.0f);
+    XMeshFixture big = d3dx8test::MakeTube("big", 300, 250, 1.0f, 1.0f);
     Bytes file = d3dx8test::WriteXBinary({big});
     EXPECT_EQ(D3DERR_INVALIDCALL, load(device, file, l));
     Loaded wide;

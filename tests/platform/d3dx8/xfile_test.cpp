@@ -13,7 +13,7 @@
 
 using namespace d3dx8;
 using d3dx8test::Bytes;
-using d3dx8test::XMeshSpec;
+using d3dx8test::XMeshFixture;
 
 namespace {
 
@@ -123,9 +123,9 @@ TEST(XFile, PublicTextAndBinaryCubesAgree)
     expectSame(binary, compressed);
 }
 
-XMeshSpec quadWithFan()
+XMeshFixture quadWithFan()
 {
-    XMeshSpec m;
+    XMeshFixture m;
     m.name = "fan";
     // A pentagon (fanned into three triangles) and a triangle.
     m.positions = {0, 0, 0, 2, 0, 0, 3, 1, 0, 1, 2, 0, -1, 1, 0, 5, 5, 5};
@@ -140,7 +140,7 @@ XMeshSpec quadWithFan()
 
 TEST(XFile, FixtureFormsAgree)
 {
-    std::vector<XMeshSpec> meshes {quadWithFan(), d3dx8test::MakeTube("tube", 4, 6, 1.0f, 3.0f)};
+    std::vector<XMeshFixture> meshes {quadWithFan(), d3dx8test::MakeTube("tube", 4, 6, 1.0f, 3.0f)};
     meshes[1].frame = true;
     meshes[1].matrix[13] = 10.0f;
     XMeshData text, bin32, bin64;
@@ -291,7 +291,7 @@ TEST(XFile, MalformedInputsFail)
 // first part, parses or fails without touching memory outside the input.
 TEST(XFile, TruncatedAndCorruptedBinary)
 {
-    std::vector<XMeshSpec> meshes {quadWithFan()};
+    std::vector<XMeshFixture> meshes {quadWithFan()};
     Bytes full = d3dx8test::WriteXBinary(meshes);
     XMeshData d;
     ASSERT_EQ(S_OK, parse(full, d));

@@ -21,11 +21,11 @@ struct Media {
     {
         // Stand-ins of the embedded meshes' sizes: 1323 vertices in three
         // top-level meshes (binary), and 91 vertices in a frame (text).
-        d3dx8test::XMeshSpec body = d3dx8test::MakeTube("obj0", 44, 27, 8.0f, 50.0f);
-        d3dx8test::XMeshSpec box = d3dx8test::MakeTube("Box01", 2, 9, 1.0f, 20.0f);
-        d3dx8test::XMeshSpec boom = d3dx8test::MakeTube("ChamferCyl01", 2, 9, 0.5f, 22.0f);
+        d3dx8test::XMeshFixture body = d3dx8test::MakeTube("obj0", 44, 27, 8.0f, 50.0f);
+        d3dx8test::XMeshFixture box = d3dx8test::MakeTube("Box01", 2, 9, 1.0f, 20.0f);
+        d3dx8test::XMeshFixture boom = d3dx8test::MakeTube("ChamferCyl01", 2, 9, 0.5f, 22.0f);
         hull = d3dx8test::WriteXBinary({body, box, boom});
-        d3dx8test::XMeshSpec cloth = d3dx8test::MakeTube("sail", 6, 13, 6.0f, 50.0f);
+        d3dx8test::XMeshFixture cloth = d3dx8test::MakeTube("sail", 6, 13, 6.0f, 50.0f);
         cloth.frame = true;
         cloth.materialCount = 1;
         cloth.faceMaterials.assign(cloth.faces.size(), 0);
