@@ -3,6 +3,7 @@
 // returned whole.
 #include "platform/d3dx8/xfile_lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -75,7 +76,8 @@ bool Inflate(const unsigned char* data, size_t size, std::vector<unsigned char>&
         return false;
     size_t expected = total - 16;
     body.clear();
-    body.reserve(expected);
+    // The declared size is only trusted as far as the blocks bear it out.
+    body.reserve(std::min(expected, size * 64));
     size_t pos = 4;
     while (pos < size) {
         if (size - pos < 4)
