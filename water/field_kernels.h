@@ -1,0 +1,59 @@
+// The inner loops of the wave field and the grid fill, behind a table of
+// functions so that the processor's widest integer and float vectors serve
+// them. Every kernel gives the same bits; only the speed differs.
+#pragma once
+
+#include "water/wave_field.h"
+
+#include <cstdint>
+
+namespace water {
+
+// Grid points are clamped into this square before sampling, so a vertex is
+// always finite and its fixed-point coordinates never overflow.
+inline constexpr float kFarCoordinate = 1.0e6f;
+
+struct HeightSampler {
+    const int32_t (*tables)[kTableSize][kTableSize];
+    int tableCount;
+    float offsetX, offsetZ, amplitudeScale;
+};
+
+// One grid row: Q = upper * v + lower * (1 - v) per column, then the plane
+// point Q.x / Q.w, Q.z / Q.w and its height. Arrays hold count entries,
+// count a multiple of 8.
+struct RowFill {
+    const float *lowerX, *lowerZ, *lowerW, *upperX, *upperZ, *upperW;
+    float v, oneMinusV;
+    int count;
+    float *x, *y, *z;
+};
+
+// Normals of columns 1..columns-2 of a row from the rows around it; the
+// arrays may be read up to columns + 7.
+struct RowNormals {
+    const float *x[3], *y[3], *z[3]; // rows j - 1, j, j + 1
+    int columns;
+    float *nx, *ny, *nz;
+};
+
+struct FieldKernels {
+    const char* name;
+    void (*buildHeightTables)(const int32_t (*octaveTiles)[kTileSize][kTileSize],
+                              int32_t (*heightTables)[kTableSize][kTableSize]);
+    void (*fillRow)(const HeightSampler& field, const RowFill& row);
+    void (*normalsRow)(const RowNormals& rows);
+};
+
+enum class KernelLevel { Generic, Avx2 };
+
+extern const FieldKernels genericKernels;
+extern const FieldKernels avx2Kernels;
+
+bool ProcessorRuns(KernelLevel level);
+// Chooses the kernels for the whole process; false (and no change) when the
+// processor cannot run them. The default is the best the processor runs.
+bool UseKernels(KernelLevel level);
+const FieldKernels& ActiveKernels();
+
+} // namespace water

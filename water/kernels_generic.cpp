@@ -1,0 +1,99 @@
+// Kernels in portable C++, the fallback where no wider vectors are available.
+// They follow the fixed-point and rounding rules term by term.
+#include "water/field_kernels.h"
+
+#include <cmath>
+
+namespace water {
+namespace {
+
+int32_t Up(const int32_t (*d)[kTileSize], int x, int y, int s)
+{
+    const int size = 1 << s;
+    const int xi = (x >> s) & 15, yi = (y >> s) & 15;
+    const int xj = (xi + 1) & 15, yj = (yi + 1) & 15;
+    const int fx = x & (size - 1), fy = y & (size - 1);
+    return ((d[yi][xi] * (size - fx) + d[yi][xj] * fx) * (size - fy)
+            + (d[yj][xi] * (size - fx) + d[yj][xj] * fx) * fy) >> (2 * s);
+}
+
+void BuildHeightTables(const int32_t (*octaveTiles)[kTileSize][kTileSize],
+                       int32_t (*heightTables)[kTableSize][kTableSize])
+{
+    for (int g = 0; g < kTableCount; ++g) {
+        const int b = 4 * g;
+        for (int y = 0; y < kTableSize; ++y)
+            for (int x = 0; x < kTableSize; ++x)
+                heightTables[g][y][x] = octaveTiles[b + 3][y & 15][x & 15]
+                    + Up(octaveTiles[b + 2], x, y, 1) + Up(octaveTiles[b + 1], x, y, 2)
+                    + Up(octaveTiles[b], x, y, 3);
+    }
+}
+
+int32_t Look(const int32_t (*g)[kTableSize], int32_t x, int32_t z)
+{
+    const int xi = (x >> 12) & 127, zi = (z >> 12) & 127;
+    const int xj = (xi + 1) & 127, zj = (zi + 1) & 127;
+    const int32_t fx = x & 4095, fz = z & 4095;
+    const int32_t top = (g[zi][xi] * (4096 - fx) + g[zi][xj] * fx) >> 12;
+    const int32_t bottom = (g[zj][xi] * (4096 - fx) + g[zj][xj] * fx) >> 12;
+    return (top * (4096 - fz) + bottom * fz) >> 12;
+}
+
+float Clamped(float value)
+{
+    value = value > -kFarCoordinate ? value : -kFarCoordinate;
+    return value < kFarCoordinate ? value : kFarCoordinate;
+}
+
+void FillRow(const HeightSampler& field, const RowFill& row)
+{
+    for (int i = 0; i < row.count; ++i) {
+        const float qx = row.upperX[i] * row.v + row.lowerX[i] * row.oneMinusV;
+        const float qz = row.upperZ[i] * row.v + row.lowerZ[i] * row.oneMinusV;
+        const float qw = row.upperW[i] * row.v + row.lowerW[i] * row.oneMinusV;
+        const float x = Clamped(qx / qw), z = Clamped(qz / qw);
+        const int32_t cx = NearestInt((x + field.offsetX) * 1556.48f);
+        const int32_t cz = NearestInt((z + field.offsetZ) * 1556.48f);
+        int32_t sum = 0;
+        for (int g = 0; g < field.tableCount; ++g) {
+            const int shift = 4 * g;
+            sum += Look(field.tables[g], static_cast<int32_t>(static_cast<uint32_t>(cx) << shift),
+                        static_cast<int32_t>(static_cast<uint32_t>(cz) << shift));
+        }
+        row.x[i] = x;
+        row.y[i] = static_cast<float>(sum) * 0.9f * field.amplitudeScale;
+        row.z[i] = z;
+    }
+}
+
+void NormalsRow(const RowNormals& r)
+{
+    for (int i = 1; i + 1 < r.columns; ++i) {
+        const float ax = r.x[1][i + 1] - r.x[1][i - 1];
+        const float ay = r.y[1][i + 1] - r.y[1][i - 1];
+        const float az = r.z[1][i + 1] - r.z[1][i - 1];
+        const float bx = r.x[2][i] - r.x[0][i];
+        const float by = r.y[2][i] - r.y[0][i];
+        const float bz = r.z[2][i] - r.z[0][i];
+        const float cx = by * az - bz * ay;
+        const float cy = bz * ax - bx * az;
+        const float cz = bx * ay - by * ax;
+        const float length = std::sqrt(cx * cx + cy * cy + cz * cz);
+        if (length > 0) {
+            r.nx[i] = -cx / length;
+            r.ny[i] = -cy / length;
+            r.nz[i] = -cz / length;
+        } else {
+            r.nx[i] = 0;
+            r.ny[i] = 1;
+            r.nz[i] = 0;
+        }
+    }
+}
+
+} // namespace
+
+const FieldKernels genericKernels = {"generic", BuildHeightTables, FillRow, NormalsRow};
+
+} // namespace water
