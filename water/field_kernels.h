@@ -3,6 +3,7 @@
 // them. Every kernel gives the same bits; only the speed differs.
 #pragma once
 
+#include "water/grid_fill.h"
 #include "water/wave_field.h"
 
 #include <cstdint>
@@ -17,7 +18,12 @@ struct HeightSampler {
     const int32_t (*tables)[kTableSize][kTableSize];
     int tableCount;
     float offsetX, offsetZ, amplitudeScale;
+    // The same tables with each cell and its right neighbour packed as two
+    // 16-bit halves, when every value fits; null otherwise.
+    const uint32_t* pairs;
 };
+
+inline constexpr int kPairTableCells = kTableCount * kTableSize * kTableSize;
 
 // One grid row: Q = upper * v + lower * (1 - v) per column, then the plane
 // point Q.x / Q.w, Q.z / Q.w and its height. Arrays hold count entries,
@@ -37,12 +43,25 @@ struct RowNormals {
     float *nx, *ny, *nz;
 };
 
+// One grid row into vertex memory: positions of every column, and with
+// normals also the normals of columns 1..columns-2. Colours stay untouched.
+struct RowWrite {
+    const float *x, *y, *z;
+    const float *nx, *ny, *nz; // null for a border row
+    int columns;
+    WaterVertex* out;
+};
+
 struct FieldKernels {
     const char* name;
     void (*buildHeightTables)(const int32_t (*octaveTiles)[kTileSize][kTileSize],
                               int32_t (*heightTables)[kTableSize][kTableSize]);
+    // Packs the pairs for fillRow; false when a value needs more than 16 bits
+    // or the kernels have no use for pairs.
+    bool (*packPairs)(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, uint32_t* pairs);
     void (*fillRow)(const HeightSampler& field, const RowFill& row);
     void (*normalsRow)(const RowNormals& rows);
+    void (*writeRow)(const RowWrite& row);
 };
 
 enum class KernelLevel { Generic, Avx2 };

@@ -17,7 +17,7 @@ std::unique_ptr<GridFill> GridFill::Create(int columns, int rows)
     // of the normal kernels.
     const int stride = (columns + 8 + 7) / 8 * 8;
     std::unique_ptr<GridFill> fill(new (std::nothrow) GridFill(columns, rows, stride));
-    if (!fill || !fill->storage)
+    if (!fill || !fill->storage || !fill->pairTables)
         return nullptr;
     return fill;
 }
@@ -30,6 +30,7 @@ GridFill::GridFill(int columns_, int rows_, int stride_)
     const size_t vFloats = static_cast<size_t>(rows);
     const size_t total = rowFloats * (1 + 6 + 3) + vFloats + 3 * gridFloats;
     storage.reset(new (std::nothrow) float[total]());
+    pairTables.reset(new (std::nothrow) uint32_t[kPairTableCells]);
     if (!storage)
         return;
     float* next = storage.get();
@@ -63,7 +64,7 @@ GridFill::GridFill(int columns_, int rows_, int stride_)
         vSequence[j] = v;
 }
 
-void GridFill::FillPositions(const WaveField& field, const HomogeneousPoint c[4], WaterVertex* vertices)
+void GridFill::FillPositions(const WaveField& field, const HomogeneousPoint c[4])
 {
     // lower = (c1 - c0) * u + c0 and upper = (c3 - c2) * u + c2 depend on the
     // column only. The y component never reaches a vertex.
@@ -79,41 +80,38 @@ void GridFill::FillPositions(const WaveField& field, const HomogeneousPoint c[4]
         upperW[i] = upperDw * u + c[2].w;
     }
 
-    const HeightSampler sampler = {field.heightTables, field.TablesInUse(), field.offsetX, field.offsetZ,
-                                   field.amplitudeScale};
     const FieldKernels& kernels = ActiveKernels();
+    const int tableCount = field.TablesInUse();
+    const bool paired = kernels.packPairs(field.heightTables, tableCount, pairTables.get());
+    const HeightSampler sampler = {field.heightTables, tableCount, field.offsetX, field.offsetZ,
+                                   field.amplitudeScale, paired ? pairTables.get() : nullptr};
     for (int j = 0; j < rows; ++j) {
         const size_t base = static_cast<size_t>(j) * stride;
         const float v = vSequence[j];
         const RowFill row = {lowerX, lowerZ, lowerW, upperX, upperZ, upperW, v, 1.0f - v,
                              stride, positionX + base, positionY + base, positionZ + base};
         kernels.fillRow(sampler, row);
-        WaterVertex* out = vertices + static_cast<size_t>(j) * columns;
-        for (int i = 0; i < columns; ++i) {
-            out[i].x = row.x[i];
-            out[i].y = row.y[i];
-            out[i].z = row.z[i];
-        }
     }
 }
 
-void GridFill::ComputeNormals(WaterVertex* vertices)
+void GridFill::WriteVertices(WaterVertex* vertices)
 {
     const FieldKernels& kernels = ActiveKernels();
-    for (int j = 1; j + 1 < rows; ++j) {
-        const size_t above = static_cast<size_t>(j - 1) * stride;
-        const size_t here = above + stride, below = here + stride;
-        const RowNormals row = {{positionX + above, positionX + here, positionX + below},
-                                {positionY + above, positionY + here, positionY + below},
-                                {positionZ + above, positionZ + here, positionZ + below},
-                                columns, normalX, normalY, normalZ};
-        kernels.normalsRow(row);
-        WaterVertex* out = vertices + static_cast<size_t>(j) * columns;
-        for (int i = 1; i + 1 < columns; ++i) {
-            out[i].nx = normalX[i];
-            out[i].ny = normalY[i];
-            out[i].nz = normalZ[i];
+    for (int j = 0; j < rows; ++j) {
+        const size_t here = static_cast<size_t>(j) * stride;
+        const bool interior = j > 0 && j + 1 < rows;
+        if (interior) {
+            const size_t above = here - stride, below = here + stride;
+            const RowNormals row = {{positionX + above, positionX + here, positionX + below},
+                                    {positionY + above, positionY + here, positionY + below},
+                                    {positionZ + above, positionZ + here, positionZ + below},
+                                    columns, normalX, normalY, normalZ};
+            kernels.normalsRow(row);
         }
+        const RowWrite write = {positionX + here, positionY + here, positionZ + here,
+                                interior ? normalX : nullptr, normalY, normalZ, columns,
+                                vertices + static_cast<size_t>(j) * columns};
+        kernels.writeRow(write);
     }
 }
 

@@ -30,10 +30,13 @@ public:
     // Null when memory is short or the size is not a grid.
     static std::unique_ptr<GridFill> Create(int columns, int rows);
 
-    // Writes the positions of every vertex, row by row.
-    void FillPositions(const WaveField& field, const HomogeneousPoint corners[4], WaterVertex* vertices);
-    // Writes the normals of the interior vertices from the last positions.
-    void ComputeNormals(WaterVertex* vertices);
+    // Computes the position of every vertex, row by row, into the grid's own
+    // columns of floats.
+    void FillPositions(const WaveField& field, const HomogeneousPoint corners[4]);
+    // Computes the interior normals from those positions and writes positions
+    // and normals into vertex memory in one pass; border normals and colours
+    // are left as they are.
+    void WriteVertices(WaterVertex* vertices);
 
     int Columns() const { return columns; }
     int Rows() const { return rows; }
@@ -48,6 +51,7 @@ private:
     float *lowerX, *lowerZ, *lowerW, *upperX, *upperZ, *upperW;
     float *positionX, *positionY, *positionZ; // rows x stride, the last fill
     float *normalX, *normalY, *normalZ;       // one row
+    std::unique_ptr<uint32_t[]> pairTables;
 };
 
 } // namespace water

@@ -101,6 +101,57 @@ __m256i Look(const int32_t* table, __m256i x, __m256i z)
         _mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
 }
 
+bool PackPairs(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, uint32_t* pairs)
+{
+    __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
+    __m256i smallest = high, largest = low;
+    const __m256i rotate = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
+    const __m256i mask = _mm256_set1_epi32(0xFFFF);
+    for (int g = 0; g < tableCount; ++g)
+        for (int z = 0; z < kTableSize; ++z) {
+            const int32_t* row = tables[g][z];
+            uint32_t* out = pairs + (g * kTableSize + z) * kTableSize;
+            for (int x = 0; x < kTableSize; x += 8) {
+                const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+                __m256i right;
+                if (x + 8 < kTableSize) {
+                    right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1));
+                } else {
+                    right = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(here, rotate), _mm256_set1_epi32(row[0]),
+                                               0x80);
+                }
+                smallest = _mm256_min_epi32(smallest, here);
+                largest = _mm256_max_epi32(largest, here);
+                const __m256i packed = _mm256_or_si256(_mm256_and_si256(here, mask), _mm256_slli_epi32(right, 16));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packed);
+            }
+        }
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(low, smallest), _mm256_cmpgt_epi32(largest, high));
+    return _mm256_testz_si256(outside, outside);
+}
+
+// Look() from packed pairs: one gather per table row, and the horizontal
+// blend as a 16-bit multiply-add, which forms the same 32-bit sum exactly.
+__m256i LookPairs(const uint32_t* pairs, __m256i x, __m256i z)
+{
+    const __m256i mask127 = _mm256_set1_epi32(127), mask4095 = _mm256_set1_epi32(4095);
+    const __m256i one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(4096);
+    const __m256i xi = _mm256_and_si256(_mm256_srai_epi32(x, 12), mask127);
+    const __m256i zi = _mm256_and_si256(_mm256_srai_epi32(z, 12), mask127);
+    const __m256i zj = _mm256_and_si256(_mm256_add_epi32(zi, one), mask127);
+    const __m256i fx = _mm256_and_si256(x, mask4095), fz = _mm256_and_si256(z, mask4095);
+    const __m256i gz = _mm256_sub_epi32(full, fz);
+    const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs),
+                                                 _mm256_add_epi32(_mm256_slli_epi32(zi, 7), xi), 4);
+    const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs),
+                                                 _mm256_add_epi32(_mm256_slli_epi32(zj, 7), xi), 4);
+    const __m256i top = _mm256_srai_epi32(_mm256_madd_epi16(upper, weights), 12);
+    const __m256i bottom = _mm256_srai_epi32(_mm256_madd_epi16(lower, weights), 12);
+    return _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
+}
+
 void FillRow(const HeightSampler& field, const RowFill& row)
 {
     const __m256 v = _mm256_set1_ps(row.v), w = _mm256_set1_ps(row.oneMinusV);
@@ -122,10 +173,16 @@ void FillRow(const HeightSampler& field, const RowFill& row)
         const __m256i cx = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(x, offX), cellScale));
         const __m256i cz = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(z, offZ), cellScale));
         __m256i sum = _mm256_setzero_si256();
-        for (int g = 0; g < field.tableCount; ++g) {
-            const __m128i shift = _mm_cvtsi32_si128(4 * g);
-            sum = _mm256_add_epi32(sum, Look(&field.tables[g][0][0], _mm256_sll_epi32(cx, shift),
-                                             _mm256_sll_epi32(cz, shift)));
+        if (field.pairs && field.tableCount == kTableCount) {
+            const uint32_t* pairs1 = field.pairs + kTableSize * kTableSize;
+            sum = _mm256_add_epi32(LookPairs(field.pairs, cx, cz),
+                                   LookPairs(pairs1, _mm256_slli_epi32(cx, 4), _mm256_slli_epi32(cz, 4)));
+        } else {
+            for (int g = 0; g < field.tableCount; ++g) {
+                const __m128i shift = _mm_cvtsi32_si128(4 * g);
+                sum = _mm256_add_epi32(sum, Look(&field.tables[g][0][0], _mm256_sll_epi32(cx, shift),
+                                                 _mm256_sll_epi32(cz, shift)));
+            }
         }
         const __m256 y = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), heightScale), amplitude);
         _mm256_storeu_ps(row.x + i, x);
@@ -160,9 +217,55 @@ void NormalsRow(const RowNormals& r)
     }
 }
 
+// Eight vertices at a time: x, y, z and nx transposed into one 16-byte store
+// per vertex, ny and nz into one 8-byte store; the colour is not touched.
+void WriteRow(const RowWrite& r)
+{
+    int i = 0;
+    if (r.nx) {
+        r.out[0].x = r.x[0];
+        r.out[0].y = r.y[0];
+        r.out[0].z = r.z[0];
+        for (i = 1; i + 8 < r.columns; i += 8) {
+            const __m256 a = _mm256_loadu_ps(r.x + i), b = _mm256_loadu_ps(r.y + i);
+            const __m256 c = _mm256_loadu_ps(r.z + i), d = _mm256_loadu_ps(r.nx + i);
+            const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b);
+            const __m256 t2 = _mm256_unpacklo_ps(c, d), t3 = _mm256_unpackhi_ps(c, d);
+            const __m256 q[4] = {_mm256_shuffle_ps(t0, t2, 0x44), _mm256_shuffle_ps(t0, t2, 0xEE),
+                                 _mm256_shuffle_ps(t1, t3, 0x44), _mm256_shuffle_ps(t1, t3, 0xEE)};
+            WaterVertex* v = r.out + i;
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_ps(&v[k].x, _mm256_castps256_ps128(q[k]));
+                _mm_storeu_ps(&v[k + 4].x, _mm256_extractf128_ps(q[k], 1));
+            }
+            const __m256 e = _mm256_loadu_ps(r.ny + i), f = _mm256_loadu_ps(r.nz + i);
+            const __m256 u0 = _mm256_unpacklo_ps(e, f), u1 = _mm256_unpackhi_ps(e, f);
+            const __m128 pairs[4] = {_mm256_castps256_ps128(u0), _mm256_castps256_ps128(u1),
+                                     _mm256_extractf128_ps(u0, 1), _mm256_extractf128_ps(u1, 1)};
+            for (int k = 0; k < 4; ++k) {
+                _mm_storel_pi(reinterpret_cast<__m64*>(&v[2 * k].ny), pairs[k]);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(&v[2 * k + 1].ny), pairs[k]);
+            }
+        }
+        for (; i + 1 < r.columns; ++i) {
+            r.out[i].x = r.x[i];
+            r.out[i].y = r.y[i];
+            r.out[i].z = r.z[i];
+            r.out[i].nx = r.nx[i];
+            r.out[i].ny = r.ny[i];
+            r.out[i].nz = r.nz[i];
+        }
+    }
+    for (; i < r.columns; ++i) {
+        r.out[i].x = r.x[i];
+        r.out[i].y = r.y[i];
+        r.out[i].z = r.z[i];
+    }
+}
+
 } // namespace
 
-const FieldKernels avx2Kernels = {"avx2", BuildHeightTables, FillRow, NormalsRow};
+const FieldKernels avx2Kernels = {"avx2", BuildHeightTables, PackPairs, FillRow, NormalsRow, WriteRow};
 
 } // namespace water
 

@@ -92,8 +92,29 @@ void NormalsRow(const RowNormals& r)
     }
 }
 
+void WriteRow(const RowWrite& r)
+{
+    for (int i = 0; i < r.columns; ++i) {
+        r.out[i].x = r.x[i];
+        r.out[i].y = r.y[i];
+        r.out[i].z = r.z[i];
+    }
+    if (!r.nx)
+        return;
+    for (int i = 1; i + 1 < r.columns; ++i) {
+        r.out[i].nx = r.nx[i];
+        r.out[i].ny = r.ny[i];
+        r.out[i].nz = r.nz[i];
+    }
+}
+
+bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, uint32_t*)
+{
+    return false;
+}
+
 } // namespace
 
-const FieldKernels genericKernels = {"generic", BuildHeightTables, FillRow, NormalsRow};
+const FieldKernels genericKernels = {"generic", BuildHeightTables, PackPairs, FillRow, NormalsRow, WriteRow};
 
 } // namespace water

@@ -220,7 +220,7 @@ bool CWaterSurface::UpdateAndDrawGrid(UINT pass, const D3DXMATRIX& range)
             gridCorners[c] = ProjectGridCorner(uv[c][0], uv[c][1], range);
             corners[c] = {gridCorners[c].x, gridCorners[c].y, gridCorners[c].z, gridCorners[c].w};
         }
-        fill->FillPositions(*this, corners, lockedVertices);
+        fill->FillPositions(*this, corners);
         ComputeNormals();
         vertexBuffer->Unlock();
         lockedVertices = nullptr;
@@ -239,7 +239,7 @@ bool CWaterSurface::UpdateAndDrawGrid(UINT pass, const D3DXMATRIX& range)
 void CWaterSurface::ComputeNormals()
 {
     if (lockedVertices && fill)
-        fill->ComputeNormals(lockedVertices);
+        fill->WriteVertices(lockedVertices);
 }
 
 void CWaterSurface::FloatPose(float halfWidth, float halfLength, D3DXMATRIX* out) const

@@ -30,6 +30,8 @@ public:
     // Pass 0 refills the grid and binds it; every pass draws. False when
     // nothing could be drawn.
     bool UpdateAndDrawGrid(UINT pass, const D3DXMATRIX& range);
+    // The interior normals; the grid's positions go into the locked buffer in
+    // the same pass.
     void ComputeNormals();
 
     using WaveField::FloatPose;

@@ -4,6 +4,7 @@
 #include "scene/render_context.h"
 #include "tests/water/memory_device.h"
 #include "tests/water/reference_water.h"
+#include "tests/water/water_cameras.h"
 #include "tests/water/water_test_support.h"
 #include "water/water_surface.h"
 
@@ -16,27 +17,9 @@ namespace {
 
 using water::WaterVertex;
 
-struct Camera {
-    D3DXMATRIX view, projection;
-};
-
-Camera LookFrom(D3DXVECTOR3 eye, D3DXVECTOR3 at, float aspect = 4.0f / 3.0f)
-{
-    Camera c;
-    const D3DXVECTOR3 up(0, 1, 0);
-    D3DXMatrixLookAtRH(&c.view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovRH(&c.projection, 1.0471976f, aspect, 1.0f, 2000.0f);
-    return c;
-}
-
-// A point of the saver's orbit: 50 to 130 out, 10 to 50 up, looking at the mast.
-Camera Orbit(float angle)
-{
-    const float r = 90 + 40 * std::sin(0.25f * (angle + 3));
-    const float h = 10 + 20 * std::sin(0.6666667f * (angle + 7));
-    const float bearing = 0.2f * (angle + 11);
-    return LookFrom({r * std::sin(bearing), 20 + h, r * std::cos(bearing)}, {0, 20, 0});
-}
+using watertest::Camera;
+using watertest::LookFrom;
+using watertest::Orbit;
 
 class SurfaceTest : public WaterTest {
 protected:
