@@ -18,12 +18,15 @@ struct HeightSampler {
     const int32_t (*tables)[kTableSize][kTableSize];
     int tableCount;
     float offsetX, offsetZ, amplitudeScale;
-    // The same tables with each cell and its right neighbour packed as two
-    // 16-bit halves, when every value fits; null otherwise.
-    const uint32_t* pairs;
+    // The same tables as 16-bit values, each row followed by a copy of its
+    // first cell, so a 32-bit read at a cell holds it and its right
+    // neighbour; null unless every value fits 16 bits.
+    const int16_t* pairs;
 };
 
-inline constexpr int kPairTableCells = kTableCount * kTableSize * kTableSize;
+inline constexpr int kPairRowStride = kTableSize + 1;
+inline constexpr int kPairTableStride = kTableSize * kPairRowStride;
+inline constexpr int kPairTableCells = kTableCount * kPairTableStride;
 
 // One grid row: Q = upper * v + lower * (1 - v) per column, then the plane
 // point Q.x / Q.w, Q.z / Q.w and its height. Arrays hold count entries,
@@ -58,7 +61,7 @@ struct FieldKernels {
                               int32_t (*heightTables)[kTableSize][kTableSize]);
     // Packs the pairs for fillRow; false when a value needs more than 16 bits
     // or the kernels have no use for pairs.
-    bool (*packPairs)(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, uint32_t* pairs);
+    bool (*packPairs)(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, int16_t* pairs);
     void (*fillRow)(const HeightSampler& field, const RowFill& row);
     void (*normalsRow)(const RowNormals& rows);
     void (*writeRow)(const RowWrite& row);

@@ -30,7 +30,7 @@ GridFill::GridFill(int columns_, int rows_, int stride_)
     const size_t vFloats = static_cast<size_t>(rows);
     const size_t total = rowFloats * (1 + 6 + 3) + vFloats + 3 * gridFloats;
     storage.reset(new (std::nothrow) float[total]());
-    pairTables.reset(new (std::nothrow) uint32_t[kPairTableCells]);
+    pairTables.reset(new (std::nothrow) int16_t[kPairTableCells]);
     if (!storage)
         return;
     float* next = storage.get();

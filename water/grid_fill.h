@@ -51,7 +51,7 @@ private:
     float *lowerX, *lowerZ, *lowerW, *upperX, *upperZ, *upperW;
     float *positionX, *positionY, *positionZ; // rows x stride, the last fill
     float *normalX, *normalY, *normalZ;       // one row
-    std::unique_ptr<uint32_t[]> pairTables;
+    std::unique_ptr<int16_t[]> pairTables;
 };
 
 } // namespace water

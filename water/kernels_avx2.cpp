@@ -78,7 +78,7 @@ void BuildHeightTables(const int32_t (*octaveTiles)[kTileSize][kTileSize],
     }
 }
 
-__m256i Look(const int32_t* table, __m256i x, __m256i z)
+inline __attribute__((always_inline)) __m256i Look(const int32_t* table, __m256i x, __m256i z)
 {
     const __m256i mask127 = _mm256_set1_epi32(127), mask4095 = _mm256_set1_epi32(4095);
     const __m256i one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(4096);
@@ -101,38 +101,33 @@ __m256i Look(const int32_t* table, __m256i x, __m256i z)
         _mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
 }
 
-bool PackPairs(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, uint32_t* pairs)
+bool PackPairs(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, int16_t* pairs)
 {
-    __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
+    const __m256i low = _mm256_set1_epi32(-32768), high = _mm256_set1_epi32(32767);
     __m256i smallest = high, largest = low;
-    const __m256i rotate = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 0);
-    const __m256i mask = _mm256_set1_epi32(0xFFFF);
     for (int g = 0; g < tableCount; ++g)
         for (int z = 0; z < kTableSize; ++z) {
             const int32_t* row = tables[g][z];
-            uint32_t* out = pairs + (g * kTableSize + z) * kTableSize;
-            for (int x = 0; x < kTableSize; x += 8) {
-                const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-                __m256i right;
-                if (x + 8 < kTableSize) {
-                    right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1));
-                } else {
-                    right = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(here, rotate), _mm256_set1_epi32(row[0]),
-                                               0x80);
-                }
-                smallest = _mm256_min_epi32(smallest, here);
-                largest = _mm256_max_epi32(largest, here);
-                const __m256i packed = _mm256_or_si256(_mm256_and_si256(here, mask), _mm256_slli_epi32(right, 16));
+            int16_t* out = pairs + g * kPairTableStride + z * kPairRowStride;
+            for (int x = 0; x < kTableSize; x += 16) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+                const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 8));
+                smallest = _mm256_min_epi32(smallest, _mm256_min_epi32(a, b));
+                largest = _mm256_max_epi32(largest, _mm256_max_epi32(a, b));
+                // packs works per 128-bit lane; the permute restores the order.
+                const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), packed);
             }
+            out[kTableSize] = static_cast<int16_t>(row[0]);
         }
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(low, smallest), _mm256_cmpgt_epi32(largest, high));
     return _mm256_testz_si256(outside, outside);
 }
 
-// Look() from packed pairs: one gather per table row, and the horizontal
-// blend as a 16-bit multiply-add, which forms the same 32-bit sum exactly.
-__m256i LookPairs(const uint32_t* pairs, __m256i x, __m256i z)
+// Look() from the 16-bit tables: one 32-bit gather per table row brings a
+// cell and its right neighbour, and the horizontal blend is a 16-bit
+// multiply-add, which forms the same 32-bit sum exactly.
+inline __attribute__((always_inline)) __m256i LookPairs(const int16_t* pairs, __m256i x, __m256i z)
 {
     const __m256i mask127 = _mm256_set1_epi32(127), mask4095 = _mm256_set1_epi32(4095);
     const __m256i one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(4096);
@@ -142,10 +137,10 @@ __m256i LookPairs(const uint32_t* pairs, __m256i x, __m256i z)
     const __m256i fx = _mm256_and_si256(x, mask4095), fz = _mm256_and_si256(z, mask4095);
     const __m256i gz = _mm256_sub_epi32(full, fz);
     const __m256i weights = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
-    const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs),
-                                                 _mm256_add_epi32(_mm256_slli_epi32(zi, 7), xi), 4);
-    const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairs),
-                                                 _mm256_add_epi32(_mm256_slli_epi32(zj, 7), xi), 4);
+    const __m256i stride = _mm256_set1_epi32(kPairRowStride);
+    const int* base = reinterpret_cast<const int*>(pairs);
+    const __m256i upper = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(zi, stride), xi), 2);
+    const __m256i lower = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(zj, stride), xi), 2);
     const __m256i top = _mm256_srai_epi32(_mm256_madd_epi16(upper, weights), 12);
     const __m256i bottom = _mm256_srai_epi32(_mm256_madd_epi16(lower, weights), 12);
     return _mm256_srai_epi32(
@@ -174,7 +169,7 @@ void FillRow(const HeightSampler& field, const RowFill& row)
         const __m256i cz = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(z, offZ), cellScale));
         __m256i sum = _mm256_setzero_si256();
         if (field.pairs && field.tableCount == kTableCount) {
-            const uint32_t* pairs1 = field.pairs + kTableSize * kTableSize;
+            const int16_t* pairs1 = field.pairs + kPairTableStride;
             sum = _mm256_add_epi32(LookPairs(field.pairs, cx, cz),
                                    LookPairs(pairs1, _mm256_slli_epi32(cx, 4), _mm256_slli_epi32(cz, 4)));
         } else {

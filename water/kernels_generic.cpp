@@ -108,7 +108,7 @@ void WriteRow(const RowWrite& r)
     }
 }
 
-bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, uint32_t*)
+bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, int16_t*)
 {
     return false;
 }
