@@ -223,6 +223,25 @@ void ExpectFinite(const WaterVertex* v, int count)
     }
 }
 
+// Before the first Animate the sea is flat; tables written by hand may hold
+// values wider than 16 bits. Both still match the reference.
+TEST_P(SurfaceExactness, FlatAndWideTablesEqualTheScalarReference)
+{
+    auto surface = Make(4);
+    ASSERT_TRUE(DrawFrame(*surface, Orbit(1)));
+    ExpectSameGeometry(ReferenceFill(*surface), Vertices(), surface->columns, "flat");
+    for (int k = 0; k < surface->columns * surface->rows; ++k)
+        ASSERT_EQ(Vertices()[k].y, 0.0f);
+
+    surface->octaveCount = 8;
+    for (int g = 0; g < 2; ++g)
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                surface->heightTables[g][y][x] = ((x * 7 + y * 13 + g) % 97 - 48) * 1500;
+    ASSERT_TRUE(DrawFrame(*surface, Orbit(2)));
+    ExpectSameGeometry(ReferenceFill(*surface), Vertices(), surface->columns, "wide tables");
+}
+
 // Cameras in and under the slab, looking up or along the sea, collect points
 // that project from behind the eye: the grid stays finite and exact.
 TEST_P(SurfaceExactness, ViewsFromInsideTheSlabGiveFiniteExactVertices)
