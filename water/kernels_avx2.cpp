@@ -154,6 +154,7 @@ void FillRow(const HeightSampler& field, const RowFill& row)
     const __m256 offX = _mm256_set1_ps(field.offsetX), offZ = _mm256_set1_ps(field.offsetZ);
     const __m256 cellScale = _mm256_set1_ps(1556.48f), heightScale = _mm256_set1_ps(0.9f);
     const __m256 amplitude = _mm256_set1_ps(field.amplitudeScale);
+#pragma GCC unroll 2
     for (int i = 0; i < row.count; i += 8) {
         const __m256 qx = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(row.upperX + i), v),
                                         _mm256_mul_ps(_mm256_loadu_ps(row.lowerX + i), w));
