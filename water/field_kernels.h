@@ -55,6 +55,11 @@ struct RowWrite {
     WaterVertex* out;
 };
 
+// The sum of the bilinear lookups of a fixed-point point (cell coordinates
+// with a 12-bit fraction) in the first tableCount tables, table g sampled at
+// 2^(4g) times the frequency.
+int32_t SampleTables(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, int32_t x, int32_t z);
+
 struct FieldKernels {
     const char* name;
     void (*buildHeightTables)(const int32_t (*octaveTiles)[kTileSize][kTileSize],

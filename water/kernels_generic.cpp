@@ -55,12 +55,7 @@ void FillRow(const HeightSampler& field, const RowFill& row)
         const float x = Clamped(qx / qw), z = Clamped(qz / qw);
         const int32_t cx = NearestInt((x + field.offsetX) * 1556.48f);
         const int32_t cz = NearestInt((z + field.offsetZ) * 1556.48f);
-        int32_t sum = 0;
-        for (int g = 0; g < field.tableCount; ++g) {
-            const int shift = 4 * g;
-            sum += Look(field.tables[g], static_cast<int32_t>(static_cast<uint32_t>(cx) << shift),
-                        static_cast<int32_t>(static_cast<uint32_t>(cz) << shift));
-        }
+        const int32_t sum = SampleTables(field.tables, field.tableCount, cx, cz);
         row.x[i] = x;
         row.y[i] = static_cast<float>(sum) * 0.9f * field.amplitudeScale;
         row.z[i] = z;
@@ -114,6 +109,17 @@ bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, int16_t*)
 }
 
 } // namespace
+
+int32_t SampleTables(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, int32_t x, int32_t z)
+{
+    int32_t sum = 0;
+    for (int g = 0; g < tableCount; ++g) {
+        const int shift = 4 * g;
+        sum += Look(tables[g], static_cast<int32_t>(static_cast<uint32_t>(x) << shift),
+                    static_cast<int32_t>(static_cast<uint32_t>(z) << shift));
+    }
+    return sum;
+}
 
 const FieldKernels genericKernels = {"generic", BuildHeightTables, PackPairs, FillRow, NormalsRow, WriteRow};
 

@@ -124,33 +124,11 @@ void WaveField::Animate()
     water::ActiveKernels().buildHeightTables(octaveTiles, heightTables);
 }
 
-namespace {
-
-int32_t ShiftLeft(int32_t value, int bits)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << bits);
-}
-
-int32_t Look(const int32_t (*g)[water::kTableSize], int32_t x, int32_t z)
-{
-    const int xi = (x >> 12) & 127, zi = (z >> 12) & 127;
-    const int xj = (xi + 1) & 127, zj = (zi + 1) & 127;
-    const int32_t fx = x & 4095, fz = z & 4095;
-    const int32_t top = (g[zi][xi] * (4096 - fx) + g[zi][xj] * fx) >> 12;
-    const int32_t bottom = (g[zj][xi] * (4096 - fx) + g[zj][xj] * fx) >> 12;
-    return (top * (4096 - fz) + bottom * fz) >> 12;
-}
-
-} // namespace
-
 float WaveField::HeightAt(float x, float z) const
 {
     const int32_t cx = water::NearestInt((x + offsetX) * 1556.48f);
     const int32_t cz = water::NearestInt((z + offsetZ) * 1556.48f);
-    int32_t sum = 0;
-    const int tables = TablesInUse();
-    for (int g = 0; g < tables; ++g)
-        sum += Look(heightTables[g], ShiftLeft(cx, 4 * g), ShiftLeft(cz, 4 * g));
+    const int32_t sum = water::SampleTables(heightTables, TablesInUse(), cx, cz);
     return static_cast<float>(sum) * 0.9f * amplitudeScale;
 }
 
