@@ -175,6 +175,22 @@ TEST_F(WaterTest, PhaseSpeedSettlesAtTwoPerSecondFromAStillSea)
     EXPECT_NEAR(WaveField::phaseStep, 0.04f, 0.0001f);
 }
 
+// Two devices' surfaces smooth one shared step, each with its own frame time.
+TEST_F(WaterTest, SurfacesShareOnePhaseStep)
+{
+    auto first = NewField();
+    clock.milliseconds += 500;
+    auto second = NewField();
+    clock.milliseconds += 100;
+    first->Animate();
+    const float afterFirst = 600 * 0.00002f;
+    EXPECT_FLOAT_EQ(first->phase, afterFirst);
+    second->Animate();
+    const float afterSecond = afterFirst * 0.99f + 100 * 0.00002f;
+    EXPECT_FLOAT_EQ(WaveField::phaseStep, afterSecond);
+    EXPECT_FLOAT_EQ(second->phase, afterSecond);
+}
+
 TEST_F(WaterTest, AmplitudeScaleKeepsStoredStrengthsAndClampsTheRest)
 {
     struct Case {
