@@ -42,9 +42,9 @@ public:
     // own frame time.
     static float phaseStep;
 
-    alignas(32) int32_t noiseTiles[water::kNoiseTileCount][water::kTileSize][water::kTileSize];
-    alignas(32) int32_t octaveTiles[water::kOctaveCount][water::kTileSize][water::kTileSize];
-    alignas(32) int32_t heightTables[water::kTableCount][water::kTableSize][water::kTableSize];
+    alignas(32) int32_t noiseTiles[water::kNoiseTileCount][water::kTileSize][water::kTileSize] = {};
+    alignas(32) int32_t octaveTiles[water::kOctaveCount][water::kTileSize][water::kTileSize] = {};
+    alignas(32) int32_t heightTables[water::kTableCount][water::kTableSize][water::kTableSize] = {};
     int32_t octaveCount = 0;
     float octaveWeights[water::kOctaveCount] = {};
     float phase = 0;
