@@ -1,5 +1,6 @@
 // Kernels in portable C++, the fallback where no wider vectors are available.
-// They follow the fixed-point and rounding rules term by term.
+// They keep every rounding of the fixed-point rules; where an integer sum is
+// regrouped, its 32-bit result is the same.
 #include "water/field_kernels.h"
 
 #include <cmath>
@@ -7,26 +8,43 @@
 namespace water {
 namespace {
 
-int32_t Up(const int32_t (*d)[kTileSize], int x, int y, int s)
-{
-    const int size = 1 << s;
-    const int xi = (x >> s) & 15, yi = (y >> s) & 15;
-    const int xj = (xi + 1) & 15, yj = (yi + 1) & 15;
-    const int fx = x & (size - 1), fy = y & (size - 1);
-    return ((d[yi][xi] * (size - fx) + d[yi][xj] * fx) * (size - fy)
-            + (d[yj][xi] * (size - fx) + d[yj][xj] * fx) * fy) >> (2 * s);
-}
+// One row y of octave tile d magnified by 2^s: the two tile rows are blended
+// first, which forms the same 32-bit sums as blending the columns first.
+struct MagnifiedRow {
+    int32_t line[kTileSize + 1];
+    int s;
+
+    void Prepare(const int32_t (*d)[kTileSize], int y, int shift)
+    {
+        s = shift;
+        const int size = 1 << s;
+        const int yi = (y >> s) & 15, yj = (yi + 1) & 15, fy = y & (size - 1);
+        for (int c = 0; c < kTileSize; ++c)
+            line[c] = d[yi][c] * (size - fy) + d[yj][c] * fy;
+        line[kTileSize] = line[0];
+    }
+    int32_t At(int x) const
+    {
+        const int size = 1 << s;
+        const int xi = (x >> s) & 15, fx = x & (size - 1);
+        return (line[xi] * (size - fx) + line[xi + 1] * fx) >> (2 * s);
+    }
+};
 
 void BuildHeightTables(const int32_t (*octaveTiles)[kTileSize][kTileSize],
                        int32_t (*heightTables)[kTableSize][kTableSize])
 {
+    MagnifiedRow up1, up2, up3;
     for (int g = 0; g < kTableCount; ++g) {
         const int b = 4 * g;
-        for (int y = 0; y < kTableSize; ++y)
+        for (int y = 0; y < kTableSize; ++y) {
+            up1.Prepare(octaveTiles[b + 2], y, 1);
+            up2.Prepare(octaveTiles[b + 1], y, 2);
+            up3.Prepare(octaveTiles[b], y, 3);
+            const int32_t* tileRow = octaveTiles[b + 3][y & 15];
             for (int x = 0; x < kTableSize; ++x)
-                heightTables[g][y][x] = octaveTiles[b + 3][y & 15][x & 15]
-                    + Up(octaveTiles[b + 2], x, y, 1) + Up(octaveTiles[b + 1], x, y, 2)
-                    + Up(octaveTiles[b], x, y, 3);
+                heightTables[g][y][x] = tileRow[x & 15] + up1.At(x) + up2.At(x) + up3.At(x);
+        }
     }
 }
 
