@@ -1,6 +1,5 @@
 // Fuzz target: vertex shader text through D3DXAssembleShader.
 #include <cstring>
-#include <sstream>
 
 #include "platform/d3dx8/d3dx8core.h"
 #include "tests/fuzz/fuzz_target.h"
@@ -22,25 +21,10 @@ std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
     const char* mesh = "vs.1.1\nm4x4 oPos, v0, c4\nm3x3 r1, v3, c0\ndp3 r2.x, r1, -c9\nmax r2.x, r2.x, c10.w\n"
                        "mad r2.x, r2.x, c10.x, c10.y\nmov oD0, r2.x\nmov oT0.xy, v7\n";
     seeds.emplace_back(mesh, mesh + std::strlen(mesh));
-    // Each "source:" block of the public vector files is one seed.
-    for (const char* file : {"/vs11/vectors.txt", "/vs11/failures.txt"}) {
-        std::vector<unsigned char> bytes;
-        if (testdata.empty() || !d3dx8test::ReadFile(testdata + file, bytes))
-            continue;
-        std::istringstream in(std::string(bytes.begin(), bytes.end()));
-        std::string line, source;
-        bool inSource = false;
-        while (std::getline(in, line)) {
-            if (line == "source:") {
-                inSource = true;
-                source.clear();
-            } else if (inSource && (line == "tokens:" || line == "expect:")) {
-                inSource = false;
-                seeds.emplace_back(source.begin(), source.end());
-            } else if (inSource) {
-                source += line + "\n";
-            }
-        }
-    }
+    // Each case of the public vector files is one seed.
+    for (const char* file : {"/vs11/vectors.txt", "/vs11/failures.txt"})
+        if (!testdata.empty())
+            for (const d3dx8test::ShaderCase& c : d3dx8test::ReadShaderCases(testdata + file))
+                seeds.emplace_back(c.source.begin(), c.source.end());
     return seeds;
 }

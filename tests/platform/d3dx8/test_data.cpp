@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace d3dx8test {
@@ -36,6 +37,34 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
         return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+std::vector<ShaderCase> ReadShaderCases(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    std::vector<ShaderCase> cases;
+    if (!ReadFile(path, bytes))
+        return cases;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    ShaderCase* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line == "source:") {
+            cases.emplace_back();
+            current = &cases.back();
+        } else if (current && (line == "tokens:" || line == "expect:")) {
+            if (line == "tokens:" && std::getline(in, line)) {
+                std::istringstream words(line);
+                std::string w;
+                while (words >> w)
+                    current->tokens.push_back(uint32_t(std::stoul(w, nullptr, 16)));
+            }
+            current = nullptr;
+        } else if (current) {
+            current->source += line + "\n";
+        }
+    }
+    return cases;
 }
 
 } // namespace d3dx8test

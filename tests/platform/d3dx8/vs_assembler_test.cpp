@@ -2,7 +2,6 @@
 // the mesh shader of the scene, and errors of its own.
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -25,54 +24,15 @@ std::vector<DWORD> assemble(const std::string& text, HRESULT expected = S_OK)
     return out.tokens;
 }
 
-struct VectorCase {
-    std::string source;
-    std::vector<DWORD> tokens; // empty for a case that must fail
-};
-
-// "source:" then lines up to "tokens:" / "expect:", then one line of hex words.
-std::vector<VectorCase> readCases(const std::string& path)
-{
-    std::vector<unsigned char> bytes;
-    std::vector<VectorCase> cases;
-    if (!d3dx8test::ReadFile(path, bytes))
-        return cases;
-    std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    VectorCase* current = nullptr;
-    bool inSource = false;
-    while (std::getline(in, line)) {
-        if (!current && line.rfind("#", 0) == 0)
-            continue;
-        if (line == "source:") {
-            cases.emplace_back();
-            current = &cases.back();
-            inSource = true;
-        } else if (current && inSource && (line == "tokens:" || line == "expect:")) {
-            inSource = false;
-            if (line == "tokens:" && std::getline(in, line)) {
-                std::istringstream words(line);
-                std::string w;
-                while (words >> w)
-                    current->tokens.push_back(DWORD(std::stoul(w, nullptr, 16)));
-            }
-            current = nullptr;
-        } else if (current && inSource) {
-            current->source += line + "\n";
-        }
-    }
-    return cases;
-}
-
 TEST(VsAssembler, PublicVectors)
 {
     std::string dir = d3dx8test::TestDataDir();
     if (dir.empty())
         GTEST_SKIP() << "no test data folder";
-    std::vector<VectorCase> cases = readCases(dir + "/vs11/vectors.txt");
+    std::vector<d3dx8test::ShaderCase> cases = d3dx8test::ReadShaderCases(dir + "/vs11/vectors.txt");
     ASSERT_EQ(29u, cases.size());
-    for (const VectorCase& c : cases)
-        EXPECT_EQ(c.tokens, assemble(c.source)) << c.source;
+    for (const d3dx8test::ShaderCase& c : cases)
+        EXPECT_EQ(std::vector<DWORD>(c.tokens.begin(), c.tokens.end()), assemble(c.source)) << c.source;
 }
 
 TEST(VsAssembler, PublicFailures)
@@ -80,9 +40,9 @@ TEST(VsAssembler, PublicFailures)
     std::string dir = d3dx8test::TestDataDir();
     if (dir.empty())
         GTEST_SKIP() << "no test data folder";
-    std::vector<VectorCase> cases = readCases(dir + "/vs11/failures.txt");
+    std::vector<d3dx8test::ShaderCase> cases = d3dx8test::ReadShaderCases(dir + "/vs11/failures.txt");
     ASSERT_EQ(7u, cases.size());
-    for (const VectorCase& c : cases)
+    for (const d3dx8test::ShaderCase& c : cases)
         assemble(c.source, D3DXERR_INVALIDDATA);
 }
 
