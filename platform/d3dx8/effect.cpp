@@ -278,7 +278,8 @@ private:
             return device_->SetTextureStageState(s.stage, D3DTEXTURESTAGESTATETYPE(s.state), s.value);
         case StateKind::Texture: return device_->SetTexture(s.stage, s.texture);
         case StateKind::Transform: return device_->SetTransform(D3DTRANSFORMSTATETYPE(s.state), &s.matrix);
-        case StateKind::VertexShader: return device_->SetVertexShader(s.value);
+        // Handle 0 is "none set yet", which no device accepts back; the pass's shader stays.
+        case StateKind::VertexShader: return s.value ? device_->SetVertexShader(s.value) : S_OK;
         }
         return D3DERR_INVALIDCALL;
     }

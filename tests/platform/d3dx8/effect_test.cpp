@@ -124,6 +124,21 @@ TEST(Effect, WaterPassAndExactRestore)
     EXPECT_EQ(1u, device.refs());
 }
 
+TEST(Effect, EndOnADeviceThatHadNoShaderYet)
+{
+    MemoryDevice device;
+    LPD3DXEFFECT effect = water(device);
+    ASSERT_NE(nullptr, effect);
+    UINT passes = 0;
+    ASSERT_EQ(S_OK, effect->Begin(&passes, 0));
+    ASSERT_EQ(S_OK, effect->Pass(0));
+    EXPECT_EQ(S_OK, effect->End());
+    DWORD v = 0;
+    device.GetTextureStageState(0, D3DTSS_COLOROP, &v);
+    EXPECT_EQ(DWORD(D3DTOP_MODULATE), v); // the rest is restored as usual
+    effect->Release();
+}
+
 TEST(Effect, ParametersAndTechniques)
 {
     MemoryDevice device;

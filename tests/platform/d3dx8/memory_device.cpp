@@ -369,6 +369,8 @@ HRESULT MemoryDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT vertic
 
 HRESULT MemoryDevice::SetVertexShader(DWORD handle)
 {
+    if (handle == 0) // neither a vertex format nor a shader, as on the GL device
+        return D3DERR_INVALIDCALL;
     shader_ = handle;
     calls.push_back({StateCall::Shader, 0, 0, handle});
     return S_OK;
