@@ -23,8 +23,12 @@ function(tw_add_gtest)
     if(T_X11)
         set(labels x11)
     endif()
+    # The source folder is compiled in; the test data folder comes through the
+    # environment so a run can point it elsewhere.
+    target_compile_definitions(${T_NAME} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${labels}"
-        ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;TW_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1")
+        PROPERTIES
+            LABELS "${labels}"
+            ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
 endfunction()
