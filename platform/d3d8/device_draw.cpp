@@ -478,8 +478,8 @@ void Device::applyRenderStates()
     }
     DWORD cull = rs[D3DRS_CULLMODE];
     setCap(GL_CULL_FACE, cache.cull, cull == D3DCULL_CW || cull == D3DCULL_CCW);
-    // Window y runs the other way in GL, so Direct3D's counter-clockwise is GL's clockwise.
-    GLenum face = cull == D3DCULL_CW ? GL_FRONT : GL_BACK;
+    // Both APIs judge winding as seen on screen; GL's front faces are the counter-clockwise ones.
+    GLenum face = cull == D3DCULL_CCW ? GL_FRONT : GL_BACK;
     if ((cull == D3DCULL_CW || cull == D3DCULL_CCW) && cache.cullFace != face) {
         glCullFace(face);
         cache.cullFace = face;
