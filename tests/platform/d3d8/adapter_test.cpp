@@ -6,6 +6,14 @@
 #include "platform/win32/display_handles.h"
 #include "tests/platform/d3d8/d3d8_fixture.h"
 
+// The CTest environment does not reach the tests yet (only its first entry
+// survives test discovery), so the one system leak of this suite is named here
+// as well as in tests/lsan.supp.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace d3d8test {
 namespace {
 
