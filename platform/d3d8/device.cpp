@@ -249,16 +249,39 @@ bool Device::createContext()
     return true;
 }
 
-bool Device::createBackBuffer()
+void Device::deleteOffscreen()
 {
-    makeCurrent();
-    if (fbo) {
+    if (fbo)
         glDeleteFramebuffers(1, &fbo);
+    if (colorRb)
         glDeleteRenderbuffers(1, &colorRb);
-        if (depthRb)
-            glDeleteRenderbuffers(1, &depthRb);
-        fbo = colorRb = depthRb = 0;
-    }
+    if (depthRb)
+        glDeleteRenderbuffers(1, &depthRb);
+    fbo = colorRb = depthRb = 0;
+}
+
+// Whether the window's own framebuffer can be the back buffer: same size, and
+// at least the depth and stencil bits of the chosen depth format.
+bool Device::windowFramebufferFits()
+{
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    if ((UINT)w != bbWidth || (UINT)h != bbHeight || present.BackBufferFormat != D3DFMT_X8R8G8B8)
+        return false;
+    if (!present.EnableAutoDepthStencil)
+        return true;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depth = 0, stencil = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    int needDepth = present.AutoDepthStencilFormat == D3DFMT_D16 ? 16 : present.AutoDepthStencilFormat == D3DFMT_D32 ? 32 : 24;
+    int needStencil = HasStencil(present.AutoDepthStencilFormat) ? 8 : 0;
+    return depth >= needDepth && stencil >= needStencil;
+}
+
+bool Device::createOffscreen()
+{
+    deleteOffscreen();
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glGenRenderbuffers(1, &colorRb);
@@ -275,19 +298,38 @@ bool Device::createBackBuffer()
                                                                              : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, depthRb);
     }
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    direct = false;
+    cache.forget();
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool Device::createBackBuffer()
+{
+    makeCurrent();
+    deleteOffscreen();
+    hasDepth = present.EnableAutoDepthStencil != FALSE;
+    bool ok = true;
+    // Rendering straight into the window saves the copy at Present; an own
+    // framebuffer serves every other size and format.
+    if (windowFramebufferFits()) {
+        direct = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+        ok = createOffscreen();
+    }
     D3DSURFACE_DESC bd{present.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                        bbWidth * bbHeight * 4, D3DMULTISAMPLE_NONE, bbWidth, bbHeight};
-    backBuffer = std::make_unique<Surface>(this, bd, false, this);
-    if (present.EnableAutoDepthStencil) {
-        D3DSURFACE_DESC dd = bd;
-        dd.Format = present.AutoDepthStencilFormat;
-        dd.Usage = D3DUSAGE_DEPTHSTENCIL;
-        dd.Size = bbWidth * bbHeight * BytesPerTexel(dd.Format);
+    D3DSURFACE_DESC dd = bd;
+    dd.Format = present.AutoDepthStencilFormat;
+    dd.Usage = D3DUSAGE_DEPTHSTENCIL;
+    dd.Size = bbWidth * bbHeight * BytesPerTexel(dd.Format);
+    // The surfaces live as long as the device, so pointers held across a Reset stay valid.
+    if (!backBuffer)
+        backBuffer = std::make_unique<Surface>(this, bd, false, this);
+    if (!depthSurface)
         depthSurface = std::make_unique<Surface>(this, dd, false, this);
-    } else {
-        depthSurface.reset();
-    }
+    backBuffer->desc = bd;
+    depthSurface->desc = dd;
     return ok;
 }
 
@@ -311,11 +353,8 @@ void Device::destroyGlObjects()
     glDeleteBuffers(1, &upBuffer);
     glDeleteBuffers(1, &upIndexBuffer);
     glDeleteVertexArrays(1, &vao);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &colorRb);
-    if (depthRb)
-        glDeleteRenderbuffers(1, &depthRb);
-    fbo = colorRb = depthRb = vao = upBuffer = upIndexBuffer = 0;
+    deleteOffscreen();
+    vao = upBuffer = upIndexBuffer = 0;
     upBufferSize = upIndexBufferSize = 0;
 }
 
@@ -517,6 +556,7 @@ void Device::invalidateGl()
     program = nullptr;
     keyDirty = true;
     fbo = colorRb = depthRb = vao = upBuffer = upIndexBuffer = 0;
+    direct = false;
     upBufferSize = upIndexBufferSize = 0;
 }
 
@@ -527,6 +567,10 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
     if (TestCooperativeLevel() != D3D_OK)
         return D3DERR_DEVICELOST;
     makeCurrent();
+    if (direct) {
+        SDL_GL_SwapWindow(window);
+        return D3D_OK;
+    }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -569,7 +613,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** out)
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (!depthSurface)
+    if (!hasDepth)
         return D3DERR_NOTFOUND;
     *out = depthSurface.get();
     AddRef();
@@ -816,6 +860,16 @@ HRESULT Device::BeginScene()
 {
     if (inScene)
         return D3DERR_INVALIDCALL;
+    if (direct) {
+        // A resized window no longer matches the back buffer: from now on render
+        // off screen and stretch at Present, as Direct3D does.
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        if ((UINT)w != bbWidth || (UINT)h != bbHeight) {
+            makeCurrent();
+            createOffscreen();
+        }
+    }
     inScene = true;
     return D3D_OK;
 }

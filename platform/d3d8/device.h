@@ -1,6 +1,6 @@
 // The HAL device: an OpenGL 3.3 core context on the device window that
-// renders into its own back buffer (a framebuffer object) and presents by
-// blitting. State setters (device.cpp), drawing and the GL state cache
+// renders into the window's framebuffer when it matches the back buffer, or
+// into a framebuffer object that Present stretches onto the window. State setters (device.cpp), drawing and the GL state cache
 // (device_draw.cpp) and shaders (shaders.cpp) share this class.
 #pragma once
 
@@ -151,6 +151,9 @@ private:
     bool createContext();
     void destroyGlObjects();
     bool createBackBuffer();
+    bool createOffscreen();
+    void deleteOffscreen();
+    bool windowFramebufferFits();
     void setDefaultStates();
     bool lossCondition();
 
@@ -188,6 +191,8 @@ public:
     bool inScene = false;
     UINT bbWidth = 0, bbHeight = 0;
     unsigned fbo = 0, colorRb = 0, depthRb = 0;
+    bool direct = false;   // rendering into the window's own framebuffer
+    bool hasDepth = false;
     unsigned vao = 0, upBuffer = 0, upIndexBuffer = 0;
     size_t upBufferSize = 0, upIndexBufferSize = 0;
     unsigned samplers[kMaxStages] = {};

@@ -202,9 +202,9 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
 {
     if ((count && !rects) || (flags & ~(DWORD)(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) || flags == 0)
         return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_ZBUFFER) && !depthRb)
+    if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth)
         return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && !(depthRb && HasStencil(present.AutoDepthStencilFormat)))
+    if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat)))
         return D3DERR_INVALIDCALL;
     if (!(z >= 0.f && z <= 1.f))
         return D3DERR_INVALIDCALL;
@@ -462,7 +462,7 @@ void Device::bindTextures()
 
 void Device::applyRenderStates()
 {
-    bool depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && depthRb;
+    bool depth = rs[D3DRS_ZENABLE] != D3DZB_FALSE && hasDepth;
     setCap(GL_DEPTH_TEST, cache.depthTest, depth);
     if (depth) {
         GLenum f = gl_compare_from_d3d(rs[D3DRS_ZFUNC]);
@@ -509,7 +509,7 @@ void Device::applyRenderStates()
         glColorMask(cm & 1, (cm >> 1) & 1, (cm >> 2) & 1, (cm >> 3) & 1);
         cache.colorMask = cm;
     }
-    bool stencil = rs[D3DRS_STENCILENABLE] && depthRb && HasStencil(present.AutoDepthStencilFormat);
+    bool stencil = rs[D3DRS_STENCILENABLE] && hasDepth && HasStencil(present.AutoDepthStencilFormat);
     setCap(GL_STENCIL_TEST, cache.stencilTest, stencil);
     if (stencil) {
         auto op = [](DWORD o) -> GLenum {

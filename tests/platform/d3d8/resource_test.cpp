@@ -305,6 +305,33 @@ TEST_F(ResourceTest, SteadyFrameCompilesAndAllocatesNothing)
     EXPECT_EQ(vb->Release(), 0u);
 }
 
+// A back buffer of another size than the window is rendered off screen and
+// stretched at Present; depth testing works there too.
+TEST_F(ResourceTest, BackBufferOfAnotherSizeRendersOffScreen)
+{
+    D3DPRESENT_PARAMETERS p = params;
+    p.BackBufferWidth = 32;
+    p.BackBufferHeight = 16;
+    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    ASSERT_EQ(device->Reset(&p), D3D_OK);
+    IDirect3DSurface8* bb = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    D3DSURFACE_DESC d;
+    bb->GetDesc(&d);
+    EXPECT_EQ(d.Width, 32u);
+    EXPECT_EQ(d.Height, 16u);
+    bb->Release();
+    GLint framebuffer = 0;
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF0000FF, 1.0f, 0),
+              D3D_OK);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_NE(framebuffer, 0);
+    unsigned char px[4] = {};
+    glReadPixels(31, 15, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_TRUE(Near({px[0], px[1], px[2]}, {0, 0, 255}));
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST(MemoryBuffers, WorkWithoutADevice)
 {
     IDirect3DVertexBuffer8* vb = nullptr;
