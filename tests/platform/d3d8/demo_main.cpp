@@ -12,6 +12,12 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/win32/window_handles.h"
 
+// SDL video's D-Bus connection lives as long as libdbus; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
 
 struct Vertex {
@@ -30,6 +36,11 @@ D3DMATRIX perspective(float fovY, float aspect, float zn, float zf)
 int main(int argc, char** argv)
 {
     long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : -1;
+    // Held to the end, so the GL driver stays loaded while the program runs down.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "no SDL video: %s\n", SDL_GetError());
+        return 1;
+    }
     IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d) {
         fprintf(stderr, "no Direct3D: SDL video or GL 3.3 core unavailable\n");
@@ -145,5 +156,7 @@ int main(int argc, char** argv)
     left += d3d->Release();
     win32::UnregisterSdlWindow(hwnd);
     SDL_DestroyWindow(window);
+    if (left != 0)
+        fprintf(stderr, "%lu references left\n", (unsigned long)left);
     return left == 0 ? 0 : 2;
 }

@@ -92,6 +92,8 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
         SDL_PumpEvents();
         SDL_Delay(10);
     }
+    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+        GTEST_SKIP() << "another client of this X server kept the focus";
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&params), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
