@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <type_traits>
 #include <cstring>
 #include <new>
 
@@ -672,22 +673,6 @@ void Device::textureGone(BaseTextureImpl* t)
         --defaultPoolCount;
 }
 
-template <class T>
-static HRESULT makeTexture(Device* d, T* t, UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                           UINT faces)
-{
-    t->store.format = format;
-    t->store.pool = pool;
-    t->store.usage = usage;
-    if (!t->store.init(w, h, levels, faces))
-        return D3DERR_INVALIDCALL;
-    const IID& iid = faces == 6 ? IID_IDirect3DCubeTexture8 : IID_IDirect3DTexture8;
-    for (UINT f = 0; f < faces; ++f)
-        for (UINT l = 0; l < t->store.levelCount; ++l)
-            t->store.surfaces.push_back(std::make_unique<Surface>(t, iid, d, &t->store, f, l));
-    return D3D_OK;
-}
-
 static bool validTextureArgs(Direct3D* d3d, UINT w, UINT h, DWORD usage, D3DFORMAT format, D3DPOOL pool, bool cube)
 {
     if (w == 0 || h == 0 || !validPool(pool) || (usage & ~(DWORD)D3DUSAGE_DYNAMIC))
@@ -698,50 +683,49 @@ static bool validTextureArgs(Direct3D* d3d, UINT w, UINT h, DWORD usage, D3DFORM
     return gl_texture_format_from_d3d(format).internalFormat != 0;
 }
 
-HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                              IDirect3DTexture8** out)
+// Makes a texture of either kind with its level storage and level surfaces.
+template <class T, class I>
+HRESULT Device::createTextureObject(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, I** out)
 {
+    constexpr bool cube = std::is_same_v<T, CubeTexture>;
     if (!out)
         return D3DERR_INVALIDCALL;
     *out = nullptr;
-    if (!validTextureArgs(d3d, w, h, usage, format, pool, false))
+    if (!validTextureArgs(d3d, w, h, usage, format, pool, cube))
         return D3DERR_INVALIDCALL;
-    Texture* t = new (std::nothrow) Texture(this, w, h);
+    T* t = new (std::nothrow) T(this);
     if (!t)
         return E_OUTOFMEMORY;
     textureList.push_back(t);
     if (pool == D3DPOOL_DEFAULT)
         ++defaultPoolCount;
-    HRESULT hr = makeTexture(this, t, w, h, levels, usage, format, pool, 1);
-    if (FAILED(hr)) {
+    TextureStore& st = t->store;
+    st.format = format;
+    st.pool = pool;
+    st.usage = usage;
+    UINT faces = cube ? 6 : 1;
+    if (!st.init(w, h, levels, faces)) {
         t->Release();
-        return hr;
+        return D3DERR_INVALIDCALL;
     }
+    const IID& iid = cube ? IID_IDirect3DCubeTexture8 : IID_IDirect3DTexture8;
+    for (UINT f = 0; f < faces; ++f)
+        for (UINT l = 0; l < st.levelCount; ++l)
+            st.surfaces.push_back(std::make_unique<Surface>(t, iid, this, &st, f, l));
     *out = t;
     return D3D_OK;
+}
+
+HRESULT Device::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture8** out)
+{
+    return createTextureObject<Texture>(w, h, levels, usage, format, pool, out);
 }
 
 HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                   IDirect3DCubeTexture8** out)
 {
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    *out = nullptr;
-    if (!validTextureArgs(d3d, edge, edge, usage, format, pool, true))
-        return D3DERR_INVALIDCALL;
-    CubeTexture* t = new (std::nothrow) CubeTexture(this);
-    if (!t)
-        return E_OUTOFMEMORY;
-    textureList.push_back(t);
-    if (pool == D3DPOOL_DEFAULT)
-        ++defaultPoolCount;
-    HRESULT hr = makeTexture(this, t, edge, edge, levels, usage, format, pool, 6);
-    if (FAILED(hr)) {
-        t->Release();
-        return hr;
-    }
-    *out = t;
-    return D3D_OK;
+    return createTextureObject<CubeTexture>(edge, edge, levels, usage, format, pool, out);
 }
 
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out)

@@ -155,12 +155,17 @@ private:
     void deleteOffscreen();
     bool windowFramebufferFits();
     void setDefaultStates();
+    template <class T, class I>
+    HRESULT createTextureObject(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, I** out);
     bool lossCondition();
 
     // device_draw.cpp
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT startVertex, UINT minIndex,
                  UINT numVertices, UINT startIndex, unsigned indexType, size_t indexOffset, int baseVertex);
-    HRESULT prepareVertexInput(UINT baseVertexBytesHint);
+    HRESULT prepareVertexInput(UINT upStride);
+    HRESULT prepareStreams();
+    void uploadUser(unsigned target, unsigned name, size_t* capacity, size_t offset, size_t bytes, size_t needed,
+                    const void* data);
     bool uploadBuffer(VertexBuffer* vb);
     bool uploadIndexBuffer(IndexBuffer* ib);
     void bindTextures();

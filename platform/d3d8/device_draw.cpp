@@ -588,16 +588,39 @@ static bool streamsHold(Device& d, UINT lastVertex)
     return true;
 }
 
+// Uploads what changed in the bound streams and points the attributes at them.
+HRESULT Device::prepareStreams()
+{
+    makeCurrent();
+    for (UINT i = 0; i < kStreamCount; ++i)
+        if (streams[i])
+            uploadBuffer(streams[i]);
+    return prepareVertexInput(0);
+}
+
+// Copies caller memory into one of the streaming buffers, growing it only when
+// a draw needs more than any before.
+void Device::uploadUser(unsigned target, unsigned name, size_t* capacity, size_t offset, size_t bytes,
+                        size_t needed, const void* data)
+{
+    unsigned* bound = target == GL_ARRAY_BUFFER ? &cache.arrayBuffer : &cache.elementBuffer;
+    if (*bound != name) {
+        glBindBuffer(target, name);
+        *bound = name;
+    }
+    if (needed > *capacity) {
+        glBufferData(target, (GLsizeiptr)needed, nullptr, GL_STREAM_DRAW);
+        *capacity = needed;
+    }
+    glBufferSubData(target, (GLintptr)offset, (GLsizeiptr)bytes, data);
+}
+
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     UINT n = vertexCount(type, count);
     if (n == 0 || !streamsHold(*this, start + n - 1))
         return D3DERR_INVALIDCALL;
-    makeCurrent();
-    for (UINT i = 0; i < kStreamCount; ++i)
-        if (streams[i])
-            uploadBuffer(streams[i]);
-    HRESULT hr = prepareVertexInput(0);
+    HRESULT hr = prepareStreams();
     if (FAILED(hr))
         return hr;
     return draw(type, count, false, start, 0, 0, 0, 0, 0, 0);
@@ -613,11 +636,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     if ((size_t)(startIndex + n) * indexSize > indices->desc.Size ||
         !streamsHold(*this, baseVertexIndex + minIndex + numVertices - 1))
         return D3DERR_INVALIDCALL;
-    makeCurrent();
-    for (UINT i = 0; i < kStreamCount; ++i)
-        if (streams[i])
-            uploadBuffer(streams[i]);
-    HRESULT hr = prepareVertexInput(0);
+    HRESULT hr = prepareStreams();
     if (FAILED(hr))
         return hr;
     uploadIndexBuffer(indices);
@@ -634,15 +653,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
         return D3DERR_INVALIDCALL;
     makeCurrent();
     size_t bytes = (size_t)n * stride;
-    if (cache.arrayBuffer != upBuffer) {
-        glBindBuffer(GL_ARRAY_BUFFER, upBuffer);
-        cache.arrayBuffer = upBuffer;
-    }
-    if (bytes > upBufferSize) {
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, nullptr, GL_STREAM_DRAW);
-        upBufferSize = bytes;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, (GLsizeiptr)bytes, data);
+    uploadUser(GL_ARRAY_BUFFER, upBuffer, &upBufferSize, 0, bytes, bytes, data);
     HRESULT hr = prepareVertexInput(stride);
     if (SUCCEEDED(hr))
         hr = draw(type, count, false, 0, 0, 0, 0, 0, 0, 0);
@@ -677,26 +688,10 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     }
     makeCurrent();
     size_t vbytes = (size_t)(minIndex + numVertices) * stride;
-    if (cache.arrayBuffer != upBuffer) {
-        glBindBuffer(GL_ARRAY_BUFFER, upBuffer);
-        cache.arrayBuffer = upBuffer;
-    }
-    if (vbytes > upBufferSize) {
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)vbytes, nullptr, GL_STREAM_DRAW);
-        upBufferSize = vbytes;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, (GLintptr)minIndex * stride, (GLsizeiptr)numVertices * stride,
-                    static_cast<const BYTE*>(data) + (size_t)minIndex * stride);
-    if (cache.elementBuffer != upIndexBuffer) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer);
-        cache.elementBuffer = upIndexBuffer;
-    }
+    uploadUser(GL_ARRAY_BUFFER, upBuffer, &upBufferSize, (size_t)minIndex * stride, (size_t)numVertices * stride,
+               vbytes, static_cast<const BYTE*>(data) + (size_t)minIndex * stride);
     size_t ibytes = (size_t)n * indexSize;
-    if (ibytes > upIndexBufferSize) {
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)ibytes, nullptr, GL_STREAM_DRAW);
-        upIndexBufferSize = ibytes;
-    }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)ibytes, indexData);
+    uploadUser(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer, &upIndexBufferSize, 0, ibytes, ibytes, indexData);
     HRESULT hr = prepareVertexInput(stride);
     if (SUCCEEDED(hr))
         hr = draw(type, count, true, 0, minIndex, numVertices, 0, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -4,7 +4,8 @@
 // and the texture stage cascade with the specular sum after texturing.
 #include "platform/d3d8/ff_program.h"
 
-#include <cstdarg>
+#include "platform/d3d8/glsl_text.h"
+
 #include <cstdio>
 
 namespace d3d8 {
@@ -20,17 +21,6 @@ size_t ProgramKeyHash::operator()(const ProgramKey& k) const
 }
 
 namespace {
-
-void addf(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void addf(std::string& s, const char* fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    s += buf;
-}
 
 const char* materialSource(uint8_t source, const VertexKey& k, const char* uniformName)
 {
@@ -65,7 +55,7 @@ std::string GenerateVertexGlsl(const VertexKey& k)
         "layout(location = 2) in vec4 inDiffuse;\n"
         "layout(location = 3) in vec4 inSpecular;\n";
     for (int i = 0; i < k.texCount; ++i)
-        addf(s, "layout(location = %d) in vec4 inTex%d;\n", kAttrTexCoord0 + i, i);
+        AppendFormat(s, "layout(location = %d) in vec4 inTex%d;\n", kAttrTexCoord0 + i, i);
     s += "out vec4 twDiffuse;\nout vec4 twSpecular;\nout vec4 twTex[8];\n"
          "void main() {\n";
     if (k.rhw) {
@@ -89,10 +79,10 @@ std::string GenerateVertexGlsl(const VertexKey& k)
     s += k.hasDiffuse ? "vec4 vd = inDiffuse;\n" : "vec4 vd = vec4(1.0);\n";
     s += k.hasSpecular ? "vec4 vs = inSpecular;\n" : "vec4 vs = vec4(0.0);\n";
     if (k.lighting && !k.rhw) {
-        addf(s, "vec4 mD = %s;\n", materialSource(k.diffuseSource, k, "twMatDiffuse"));
-        addf(s, "vec4 mA = %s;\n", materialSource(k.ambientSource, k, "twMatAmbient"));
-        addf(s, "vec4 mS = %s;\n", materialSource(k.specularSource, k, "twMatSpecular"));
-        addf(s, "vec4 mE = %s;\n", materialSource(k.emissiveSource, k, "twMatEmissive"));
+        AppendFormat(s, "vec4 mD = %s;\n", materialSource(k.diffuseSource, k, "twMatDiffuse"));
+        AppendFormat(s, "vec4 mA = %s;\n", materialSource(k.ambientSource, k, "twMatAmbient"));
+        AppendFormat(s, "vec4 mS = %s;\n", materialSource(k.specularSource, k, "twMatSpecular"));
+        AppendFormat(s, "vec4 mE = %s;\n", materialSource(k.emissiveSource, k, "twMatEmissive"));
         s += "vec3 amb = twGlobalAmbient.rgb;\nvec3 dif = vec3(0.0);\nvec3 spe = vec3(0.0);\n";
         for (int i = 0; i < kMaxLights; ++i) {
             uint8_t type = k.lightType[i];
@@ -100,9 +90,9 @@ std::string GenerateVertexGlsl(const VertexKey& k)
                 continue;
             s += "{\n";
             if (type == D3DLIGHT_DIRECTIONAL) {
-                addf(s, "vec3 L = twLightDirection[%d].xyz;\nfloat att = 1.0;\n", i);
+                AppendFormat(s, "vec3 L = twLightDirection[%d].xyz;\nfloat att = 1.0;\n", i);
             } else {
-                addf(s,
+                AppendFormat(s,
                      "vec3 Lv = twLightPosition[%d].xyz - P;\n"
                      "float d = length(Lv);\n"
                      "vec3 L = d > 0.0 ? Lv / d : vec3(0.0);\n"
@@ -110,7 +100,7 @@ std::string GenerateVertexGlsl(const VertexKey& k)
                      "float att = d > twLightPosition[%d].w ? 0.0 : 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-30);\n",
                      i, i, i);
                 if (type == D3DLIGHT_SPOT)
-                    addf(s,
+                    AppendFormat(s,
                          "float rho = dot(-L, twLightDirection[%d].xyz);\n"
                          "vec4 sp = twLightSpot[%d];\n"
                          "float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 :\n"
@@ -118,10 +108,10 @@ std::string GenerateVertexGlsl(const VertexKey& k)
                          "att *= spot;\n",
                          i, i);
             }
-            addf(s, "amb += att * twLightAmbient[%d].rgb;\n", i);
-            addf(s, "dif += att * twLightDiffuse[%d].rgb * max(dot(N, L), 0.0);\n", i);
+            AppendFormat(s, "amb += att * twLightAmbient[%d].rgb;\n", i);
+            AppendFormat(s, "dif += att * twLightDiffuse[%d].rgb * max(dot(N, L), 0.0);\n", i);
             if (k.specularEnable)
-                addf(s,
+                AppendFormat(s,
                      "float nh = max(dot(N, normalize(L + V)), 0.0);\n"
                      "spe += att * twLightSpecular[%d].rgb * (twMatPower > 0.0 ? pow(nh, twMatPower) : 1.0);\n",
                      i);
@@ -157,9 +147,9 @@ std::string GenerateVertexGlsl(const VertexKey& k)
             c = "vec4(0.0, 0.0, 0.0, 1.0)";
         }
         if (k.stageTtfCount[st])
-            addf(s, "twTex[%d] = twTexMatrix[%d] * %s;\n", st, st, c.c_str());
+            AppendFormat(s, "twTex[%d] = twTexMatrix[%d] * %s;\n", st, st, c.c_str());
         else
-            addf(s, "twTex[%d] = %s;\n", st, c.c_str());
+            AppendFormat(s, "twTex[%d] = %s;\n", st, c.c_str());
     }
     s += "}\n";
     return s;
@@ -248,9 +238,9 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
         "out vec4 twColor;\n";
     for (int i = 0; i < kMaxStages; ++i) {
         if (k.stage[i].texType == kTex2D)
-            addf(s, "uniform sampler2D twSampler%d;\n", i);
+            AppendFormat(s, "uniform sampler2D twSampler%d;\n", i);
         else if (k.stage[i].texType == kTexCube)
-            addf(s, "uniform samplerCube twSampler%d;\n", i);
+            AppendFormat(s, "uniform samplerCube twSampler%d;\n", i);
     }
     s += "void main() {\nvec4 cur = twDiffuse;\nvec4 tmp = vec4(0.0);\nvec4 tex, a0, a1, a2, r;\n";
     for (int i = 0; i < kMaxStages; ++i) {
@@ -259,23 +249,23 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
             break;
         s += "{\n";
         if (st.texType != kTexNone) {
-            addf(s, "vec4 tc = twTex[%d];\n", i);
+            AppendFormat(s, "vec4 tc = twTex[%d];\n", i);
             if (st.projected && st.ttfCount >= 2)
-                addf(s, "tc /= tc[%d];\n", st.ttfCount - 1);
-            addf(s, st.texType == kTex2D ? "tex = texture(twSampler%d, tc.xy);\n" : "tex = texture(twSampler%d, tc.xyz);\n",
+                AppendFormat(s, "tc /= tc[%d];\n", st.ttfCount - 1);
+            AppendFormat(s, st.texType == kTex2D ? "tex = texture(twSampler%d, tc.xy);\n" : "tex = texture(twSampler%d, tc.xyz);\n",
                  i);
         } else {
             s += "tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
         }
-        addf(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.colorArg0).c_str(), argument(st.colorArg1).c_str(),
+        AppendFormat(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.colorArg0).c_str(), argument(st.colorArg1).c_str(),
              argument(st.colorArg2).c_str());
-        addf(s, "r.rgb = (%s).rgb;\n", operation(st.colorOp));
+        AppendFormat(s, "r.rgb = (%s).rgb;\n", operation(st.colorOp));
         if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
             s += "r.a = cur.a;\n";
         } else {
-            addf(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.alphaArg0).c_str(), argument(st.alphaArg1).c_str(),
+            AppendFormat(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.alphaArg0).c_str(), argument(st.alphaArg1).c_str(),
                  argument(st.alphaArg2).c_str());
-            addf(s, "r.a = (%s).a;\n", operation(st.alphaOp));
+            AppendFormat(s, "r.a = (%s).a;\n", operation(st.alphaOp));
         }
         s += st.resultArg == D3DTA_TEMP ? "tmp = clamp(r, 0.0, 1.0);\n" : "cur = clamp(r, 0.0, 1.0);\n";
         s += "}\n";
@@ -283,7 +273,7 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
     if (k.specularEnable)
         s += "cur.rgb = clamp(cur.rgb + twSpecular.rgb, 0.0, 1.0);\n";
     if (k.alphaTest)
-        addf(s, "{ float a = cur.a; float ref = twAlphaRef; if (!(%s)) discard; }\n", alphaCompare(k.alphaFunc));
+        AppendFormat(s, "{ float a = cur.a; float ref = twAlphaRef; if (!(%s)) discard; }\n", alphaCompare(k.alphaFunc));
     s += "twColor = cur;\n}\n";
     return s;
 }

@@ -94,20 +94,16 @@ void TextureStore::markAllDirty()
     anyDirty = true;
 }
 
-// ---- 2D texture
+// ---- texture objects
 
-Texture::Texture(Device* owner, UINT, UINT) : device(owner)
+template <class I>
+TextureObject<I>::TextureObject(Device* owner) : device(owner)
 {
     device->AddRef();
 }
 
-HRESULT Texture::QueryInterface(REFIID riid, void** out)
-{
-    return queryChain(static_cast<IDirect3DTexture8*>(this), riid, out,
-                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
-}
-
-HRESULT Texture::GetDevice(IDirect3DDevice8** out)
+template <class I>
+HRESULT TextureObject<I>::GetDevice(IDirect3DDevice8** out)
 {
     if (!out)
         return D3DERR_INVALIDCALL;
@@ -116,7 +112,8 @@ HRESULT Texture::GetDevice(IDirect3DDevice8** out)
     return D3D_OK;
 }
 
-DWORD Texture::SetPriority(DWORD p)
+template <class I>
+DWORD TextureObject<I>::SetPriority(DWORD p)
 {
     DWORD old = store.priority;
     if (store.pool == D3DPOOL_MANAGED)
@@ -124,12 +121,29 @@ DWORD Texture::SetPriority(DWORD p)
     return old;
 }
 
-DWORD Texture::SetLOD(DWORD lod)
+template <class I>
+DWORD TextureObject<I>::SetLOD(DWORD lod)
 {
     DWORD old = store.lod;
     if (store.pool == D3DPOOL_MANAGED)
         store.lod = lod < store.levelCount ? lod : store.levelCount - 1;
     return old;
+}
+
+template <class I>
+void TextureObject<I>::lastReleased()
+{
+    device->textureGone(this);
+    device->Release();
+}
+
+template class TextureObject<IDirect3DTexture8>;
+template class TextureObject<IDirect3DCubeTexture8>;
+
+HRESULT Texture::QueryInterface(REFIID riid, void** out)
+{
+    return queryChain(static_cast<IDirect3DTexture8*>(this), riid, out,
+                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** out)
@@ -147,49 +161,10 @@ HRESULT Texture::AddDirtyRect(const RECT*)
     return D3D_OK;
 }
 
-void Texture::lastReleased()
-{
-    device->textureGone(this);
-    device->Release();
-}
-
-// ---- cube texture
-
-CubeTexture::CubeTexture(Device* owner) : device(owner)
-{
-    isCube = true;
-    device->AddRef();
-}
-
 HRESULT CubeTexture::QueryInterface(REFIID riid, void** out)
 {
     return queryChain(static_cast<IDirect3DCubeTexture8*>(this), riid, out,
                       {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
-}
-
-HRESULT CubeTexture::GetDevice(IDirect3DDevice8** out)
-{
-    if (!out)
-        return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *out = device;
-    return D3D_OK;
-}
-
-DWORD CubeTexture::SetPriority(DWORD p)
-{
-    DWORD old = store.priority;
-    if (store.pool == D3DPOOL_MANAGED)
-        store.priority = p;
-    return old;
-}
-
-DWORD CubeTexture::SetLOD(DWORD lod)
-{
-    DWORD old = store.lod;
-    if (store.pool == D3DPOOL_MANAGED)
-        store.lod = lod < store.levelCount ? lod : store.levelCount - 1;
-    return old;
 }
 
 HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out)
@@ -207,12 +182,6 @@ HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*)
         return D3DERR_INVALIDCALL;
     store.markAllDirty();
     return D3D_OK;
-}
-
-void CubeTexture::lastReleased()
-{
-    device->textureGone(this);
-    device->Release();
 }
 
 // ---- surfaces

@@ -54,21 +54,33 @@ public:
     bool isCube = false;
 };
 
-class Texture final : public ComObject<IDirect3DTexture8>, public BaseTextureImpl {
+// What the two texture kinds share as objects: device, priority, LOD, levels.
+template <class Interface>
+class TextureObject : public ComObject<Interface>, public BaseTextureImpl {
 public:
-    Texture(Device* owner, UINT width, UINT height);
+    explicit TextureObject(Device* owner);
     IDirect3DBaseTexture8* asBase() override { return this; }
 
-    HRESULT QueryInterface(REFIID riid, void** out) override;
     HRESULT GetDevice(IDirect3DDevice8** out) override;
     DWORD SetPriority(DWORD p) override;
     DWORD GetPriority() override { return store.priority; }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD SetLOD(DWORD lod) override;
     DWORD GetLOD() override { return store.lod; }
     DWORD GetLevelCount() override { return store.levelCount; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* out) override { return store.levelDesc(level, out); }
+
+protected:
+    void lastReleased() override;
+    Device* const device;
+};
+
+class Texture final : public TextureObject<IDirect3DTexture8> {
+public:
+    explicit Texture(Device* owner) : TextureObject(owner) {}
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** out) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) override
     {
@@ -76,27 +88,14 @@ public:
     }
     HRESULT UnlockRect(UINT level) override { return store.unlock(0, level); }
     HRESULT AddDirtyRect(const RECT*) override;
-
-private:
-    void lastReleased() override;
-    Device* const device;
 };
 
-class CubeTexture final : public ComObject<IDirect3DCubeTexture8>, public BaseTextureImpl {
+class CubeTexture final : public TextureObject<IDirect3DCubeTexture8> {
 public:
-    explicit CubeTexture(Device* owner);
-    IDirect3DBaseTexture8* asBase() override { return this; }
+    explicit CubeTexture(Device* owner) : TextureObject(owner) { isCube = true; }
 
     HRESULT QueryInterface(REFIID riid, void** out) override;
-    HRESULT GetDevice(IDirect3DDevice8** out) override;
-    DWORD SetPriority(DWORD p) override;
-    DWORD GetPriority() override { return store.priority; }
-    void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-    DWORD SetLOD(DWORD lod) override;
-    DWORD GetLOD() override { return store.lod; }
-    DWORD GetLevelCount() override { return store.levelCount; }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* out) override { return store.levelDesc(level, out); }
     HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out) override;
     HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) override
     {
@@ -104,10 +103,6 @@ public:
     }
     HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override { return store.unlock((UINT)face, level); }
     HRESULT AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*) override;
-
-private:
-    void lastReleased() override;
-    Device* const device;
 };
 
 // A surface: a texture level (its count is the texture's), an image surface

@@ -4,7 +4,8 @@
 // token program states them. Clip depth 0..1 becomes GL's -1..1 at the end.
 #include "platform/d3d8/vs11.h"
 
-#include <cstdarg>
+#include "platform/d3d8/glsl_text.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -38,20 +39,6 @@ const OpInfo* findOp(DWORD opcode)
             return &op;
     return nullptr;
 }
-
-struct Writer {
-    std::string& s;
-    void add(const char* text) { s += text; }
-    void addf(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
-    {
-        char buf[512];
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(buf, sizeof buf, fmt, ap);
-        va_end(ap);
-        s += buf;
-    }
-};
 
 struct Translator {
     TranslatedVs* out;
@@ -175,59 +162,58 @@ struct Translator {
             if (s[i].empty())
                 return false;
         }
-        Writer w{body};
         // Scalar instructions read the last component of the swizzled source.
         std::string sc = "(" + s[0] + ").w";
         switch (op.opcode) {
-        case D3DSIO_MOV: w.addf("t = %s;\n", s[0].c_str()); break;
-        case D3DSIO_ADD: w.addf("t = %s + %s;\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_SUB: w.addf("t = %s - %s;\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_MUL: w.addf("t = %s * %s;\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_MAD: w.addf("t = %s * %s + %s;\n", s[0].c_str(), s[1].c_str(), s[2].c_str()); break;
-        case D3DSIO_RCP: w.addf("t = vec4(rcp1(%s));\n", sc.c_str()); break;
-        case D3DSIO_RSQ: w.addf("t = vec4(rsq1(%s));\n", sc.c_str()); break;
-        case D3DSIO_DP3: w.addf("t = vec4(dot((%s).xyz, (%s).xyz));\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_DP4: w.addf("t = vec4(dot(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_MIN: w.addf("t = min(%s, %s);\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_MAX: w.addf("t = max(%s, %s);\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_SLT: w.addf("t = vec4(lessThan(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_SGE: w.addf("t = vec4(greaterThanEqual(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
-        case D3DSIO_EXP: w.addf("t = vec4(exp2(%s));\n", sc.c_str()); break;
-        case D3DSIO_LOG: w.addf("t = vec4(log1(%s));\n", sc.c_str()); break;
-        case D3DSIO_EXPP: w.addf("t = expp1(%s);\n", sc.c_str()); break;
-        case D3DSIO_LOGP: w.addf("t = logp1(%s);\n", sc.c_str()); break;
-        case D3DSIO_LIT: w.addf("t = lit1(%s);\n", s[0].c_str()); break;
+        case D3DSIO_MOV: AppendFormat(body, "t = %s;\n", s[0].c_str()); break;
+        case D3DSIO_ADD: AppendFormat(body, "t = %s + %s;\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_SUB: AppendFormat(body, "t = %s - %s;\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_MUL: AppendFormat(body, "t = %s * %s;\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_MAD: AppendFormat(body, "t = %s * %s + %s;\n", s[0].c_str(), s[1].c_str(), s[2].c_str()); break;
+        case D3DSIO_RCP: AppendFormat(body, "t = vec4(rcp1(%s));\n", sc.c_str()); break;
+        case D3DSIO_RSQ: AppendFormat(body, "t = vec4(rsq1(%s));\n", sc.c_str()); break;
+        case D3DSIO_DP3: AppendFormat(body, "t = vec4(dot((%s).xyz, (%s).xyz));\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_DP4: AppendFormat(body, "t = vec4(dot(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_MIN: AppendFormat(body, "t = min(%s, %s);\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_MAX: AppendFormat(body, "t = max(%s, %s);\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_SLT: AppendFormat(body, "t = vec4(lessThan(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_SGE: AppendFormat(body, "t = vec4(greaterThanEqual(%s, %s));\n", s[0].c_str(), s[1].c_str()); break;
+        case D3DSIO_EXP: AppendFormat(body, "t = vec4(exp2(%s));\n", sc.c_str()); break;
+        case D3DSIO_LOG: AppendFormat(body, "t = vec4(log1(%s));\n", sc.c_str()); break;
+        case D3DSIO_EXPP: AppendFormat(body, "t = expp1(%s);\n", sc.c_str()); break;
+        case D3DSIO_LOGP: AppendFormat(body, "t = logp1(%s);\n", sc.c_str()); break;
+        case D3DSIO_LIT: AppendFormat(body, "t = lit1(%s);\n", s[0].c_str()); break;
         case D3DSIO_DST:
-            w.addf("t = vec4(1.0, (%s).y * (%s).y, (%s).z, (%s).w);\n", s[0].c_str(), s[1].c_str(), s[0].c_str(),
+            AppendFormat(body, "t = vec4(1.0, (%s).y * (%s).y, (%s).z, (%s).w);\n", s[0].c_str(), s[1].c_str(), s[0].c_str(),
                    s[1].c_str());
             break;
-        case D3DSIO_FRC: w.addf("t = fract(%s);\n", s[0].c_str()); break;
+        case D3DSIO_FRC: AppendFormat(body, "t = fract(%s);\n", s[0].c_str()); break;
         default: {
             bool four = op.opcode == D3DSIO_M4x4 || op.opcode == D3DSIO_M4x3;
-            w.add("t = vec4(0.0);\n");
+            body += ("t = vec4(0.0);\n");
             for (int r = 0; r < rows; ++r) {
                 std::string row = source(p[2], (UINT)r);
                 if (row.empty())
                     return false;
                 if (four)
-                    w.addf("t.%c = dot(%s, %s);\n", "xyzw"[r], s[0].c_str(), row.c_str());
+                    AppendFormat(body, "t.%c = dot(%s, %s);\n", "xyzw"[r], s[0].c_str(), row.c_str());
                 else
-                    w.addf("t.%c = dot((%s).xyz, (%s).xyz);\n", "xyzw"[r], s[0].c_str(), row.c_str());
+                    AppendFormat(body, "t.%c = dot((%s).xyz, (%s).xyz);\n", "xyzw"[r], s[0].c_str(), row.c_str());
             }
             break;
         }
         }
         if (address) {
             // vs.1.1 loads the address register rounding toward negative infinity.
-            w.add("a0x = int(floor(t.x));\n");
+            body += ("a0x = int(floor(t.x));\n");
         } else if (dst == "oFog" || dst == "oPts") {
-            w.addf("%s = t.x;\n", dst.c_str());
+            AppendFormat(body, "%s = t.x;\n", dst.c_str());
         } else {
             std::string m;
             for (int i = 0; i < 4; ++i)
                 if (mask & (1u << i))
                     m += "xyzw"[i];
-            w.addf("%s.%s = t.%s;\n", dst.c_str(), m.c_str(), m.c_str());
+            AppendFormat(body, "%s.%s = t.%s;\n", dst.c_str(), m.c_str(), m.c_str());
         }
         return true;
     }

@@ -6,6 +6,18 @@
 namespace d3d8test {
 namespace {
 
+// Pumps events until the window's focus is as wanted or half a second passed.
+bool focusBecomes(SDL_Window* window, bool focused)
+{
+    for (int i = 0; i < 50; ++i) {
+        SDL_PumpEvents();
+        if (((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0) == focused)
+            return true;
+        SDL_Delay(10);
+    }
+    return false;
+}
+
 class FullScreen : public ::testing::Test {
 protected:
     void SetUp() override
@@ -67,19 +79,12 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
 {
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
-    for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); ++i) {
-        SDL_PumpEvents();
-        SDL_Delay(10);
-    }
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+    if (!focusBecomes(window, true))
         GTEST_SKIP() << "this X server gives the window no input focus";
     ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
     SDL_Window* other = SDL_CreateWindow("other application", 0, 0, 50, 50, 0);
     SDL_SetWindowInputFocus(other);
-    for (int i = 0; i < 50 && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); ++i) {
-        SDL_PumpEvents();
-        SDL_Delay(10);
-    }
+    focusBecomes(window, false);
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Reset(&params), D3DERR_DEVICELOST);
@@ -88,11 +93,7 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
     EXPECT_EQ(device->EndScene(), D3D_OK);
     SDL_DestroyWindow(other);
     SDL_SetWindowInputFocus(window);
-    for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS); ++i) {
-        SDL_PumpEvents();
-        SDL_Delay(10);
-    }
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+    if (!focusBecomes(window, true))
         GTEST_SKIP() << "another client of this X server kept the focus";
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&params), D3D_OK);
