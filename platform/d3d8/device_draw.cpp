@@ -350,8 +350,8 @@ HRESULT Device::prepareVertexInput(UINT upStride)
         };
         if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
             attrib(kAttrPosition, 4, GL_FLOAT, GL_FALSE, 16);
-        else
-            attrib(kAttrPosition, 3, GL_FLOAT, GL_FALSE, 12);
+        else  // blend weights, which this device does not apply (no blend matrices), are stepped over
+            attrib(kAttrPosition, 3, GL_FLOAT, GL_FALSE, VertexSizeFromFvf(fvf & D3DFVF_POSITION_MASK));
         if (fvf & D3DFVF_NORMAL)
             attrib(kAttrNormal, 3, GL_FLOAT, GL_FALSE, 12);
         if (fvf & D3DFVF_PSIZE)
