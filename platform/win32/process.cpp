@@ -42,12 +42,14 @@ void ReadProcessCommandLine()
             bytes.insert(bytes.end(), chunk, chunk + got);
         close(fd);
     }
+    // The terminator goes in before any pointer into the bytes is taken.
+    const size_t length = bytes.size();
+    bytes.push_back('\0');
     std::vector<const char*> argv;
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = 0; i < length;) {
         argv.push_back(&bytes[i]);
         i += std::strlen(&bytes[i]) + 1;
     }
-    bytes.push_back('\0');
     win32::BuildCommandLine(static_cast<int>(argv.size()), argv.data(), commandLine, sizeof commandLine);
     commandLineSet = true;
 }
