@@ -1011,11 +1011,19 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_ALPHAFUNC:
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_RANGEFOGENABLE:
         keyDirty = true;
         break;
     case D3DRS_AMBIENT:
     case D3DRS_TEXTUREFACTOR:
     case D3DRS_ALPHAREF:
+    case D3DRS_FOGCOLOR:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY:
         ++vMisc;
         break;
     default:

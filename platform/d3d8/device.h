@@ -31,7 +31,7 @@ struct LinkedProgram {
     int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
     int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
     int lightAttenuation = -1, lightSpot = -1;
-    int textureFactor = -1, alphaRef = -1, constants = -1;
+    int textureFactor = -1, alphaRef = -1, constants = -1, fogColor = -1, fogParams = -1;
     // Versions of the device's uniform groups last uploaded to this program.
     unsigned seenTransforms = 0, seenLights = 0, seenMaterial = 0, seenTexMatrices = 0, seenMisc = 0,
              seenConstants = 0;

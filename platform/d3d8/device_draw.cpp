@@ -820,6 +820,13 @@ void Device::uploadUniforms(LinkedProgram& p)
         }
         if (p.alphaRef >= 0)
             glUniform1f(p.alphaRef, (float)(rs[D3DRS_ALPHAREF] & 0xFF) / 255.f);
+        if (p.fogColor >= 0) {
+            colorFromD3d(rs[D3DRS_FOGCOLOR], c);
+            glUniform4fv(p.fogColor, 1, c);
+        }
+        if (p.fogParams >= 0)
+            glUniform3f(p.fogParams, asFloat(rs[D3DRS_FOGSTART]), asFloat(rs[D3DRS_FOGEND]),
+                        asFloat(rs[D3DRS_FOGDENSITY]));
         if (p.viewport >= 0)
             glUniform4f(p.viewport, (float)viewport.X, (float)viewport.Y, (float)viewport.Width,
                         (float)viewport.Height);

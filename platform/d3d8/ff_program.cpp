@@ -56,7 +56,7 @@ std::string GenerateVertexGlsl(const VertexKey& k)
         "layout(location = 3) in vec4 inSpecular;\n";
     for (int i = 0; i < k.texCount; ++i)
         AppendFormat(s, "layout(location = %d) in vec4 inTex%d;\n", kAttrTexCoord0 + i, i);
-    s += "out vec4 twDiffuse;\nout vec4 twSpecular;\nout vec4 twTex[8];\n"
+    s += "out vec4 twDiffuse;\nout vec4 twSpecular;\nout vec4 twTex[8];\nout float twFog;\n"
          "void main() {\n";
     if (k.rhw) {
         s += "vec2 ndc = vec2((inPosition.x - twViewport.x) / twViewport.z * 2.0 - 1.0,\n"
@@ -122,6 +122,8 @@ std::string GenerateVertexGlsl(const VertexKey& k)
     } else {
         s += "twDiffuse = clamp(vd, 0.0, 1.0);\ntwSpecular = clamp(vs, 0.0, 1.0);\n";
     }
+    // Fog depth: distance from the camera with range fog, else camera-space depth.
+    s += k.rangeFog ? "twFog = length(P);\n" : "twFog = abs(P.z);\n";
     s += "vec3 Nn = length(N) > 0.0 ? normalize(N) : N;\n";
     for (int st = 0; st < kMaxStages; ++st) {
         uint8_t gen = k.stageTexGen[st];
@@ -232,8 +234,10 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
 {
     std::string s =
         "#version 330 core\n"
-        "in vec4 twDiffuse;\nin vec4 twSpecular;\nin vec4 twTex[8];\n"
+        "in vec4 twDiffuse;\nin vec4 twSpecular;\nin vec4 twTex[8];\nin float twFog;\n"
         "uniform vec4 twTextureFactor;\n"
+        "uniform vec4 twFogColor;\n"
+        "uniform vec3 twFogParams;  // start, end, density\n"
         "uniform float twAlphaRef;\n"
         "out vec4 twColor;\n";
     for (int i = 0; i < kMaxStages; ++i) {
@@ -272,6 +276,17 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
     }
     if (k.specularEnable)
         s += "cur.rgb = clamp(cur.rgb + twSpecular.rgb, 0.0, 1.0);\n";
+    switch (k.fogMode) {
+    case D3DFOG_LINEAR:
+        s += "float fog = clamp((twFogParams.y - twFog) / (twFogParams.y - twFogParams.x), 0.0, 1.0);\n";
+        break;
+    case D3DFOG_EXP: s += "float fog = exp(-twFogParams.z * twFog);\n"; break;
+    case D3DFOG_EXP2: s += "float fog = exp(-(twFogParams.z * twFog) * (twFogParams.z * twFog));\n"; break;
+    case kFogFromShader: s += "float fog = clamp(twFog, 0.0, 1.0);\n"; break;
+    default: break;
+    }
+    if (k.fogMode)
+        s += "cur.rgb = mix(twFogColor.rgb, cur.rgb, fog);\n";
     if (k.alphaTest)
         AppendFormat(s, "{ float a = cur.a; float ref = twAlphaRef; if (!(%s)) discard; }\n", alphaCompare(k.alphaFunc));
     s += "twColor = cur;\n}\n";

@@ -27,14 +27,17 @@ struct StageKey {
 // first disabled one are zero, so equal pipelines share one program.
 struct FragmentKey {
     StageKey stage[kMaxStages];
-    uint8_t specularEnable, alphaTest, alphaFunc, pad;
+    uint8_t specularEnable, alphaTest, alphaFunc;
+    uint8_t fogMode;  // D3DFOG_*; kFogFromShader: the vertex program's oFog is the factor
 };
+
+inline constexpr uint8_t kFogFromShader = 0x80;
 
 struct VertexKey {
     uint8_t rhw, hasNormal, hasDiffuse, hasSpecular;
     uint8_t texCount, lighting, colorVertex, localViewer;
     uint8_t normalizeNormals, specularEnable, diffuseSource, ambientSource;
-    uint8_t specularSource, emissiveSource, pad0, pad1;
+    uint8_t specularSource, emissiveSource, rangeFog, pad0;
     uint8_t texDims[kMaxStages];   // per FVF coordinate set: 1..4
     uint8_t lightType[kMaxLights]; // 0: off, else D3DLIGHTTYPE
     uint8_t stageCoordIndex[kMaxStages];

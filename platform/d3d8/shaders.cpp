@@ -224,6 +224,18 @@ void Device::buildKey()
     f.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
     f.alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
     f.alphaFunc = f.alphaTest ? (uint8_t)rs[D3DRS_ALPHAFUNC] : 0;
+    if (rs[D3DRS_FOGENABLE]) {
+        // Table (pixel) fog wins over vertex fog; a vertex program supplies its own factor.
+        DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
+        if (table >= D3DFOG_EXP && table <= D3DFOG_LINEAR)
+            f.fogMode = (uint8_t)table;
+        else if (vs)
+            f.fogMode = kFogFromShader;
+        else if (vertex >= D3DFOG_EXP && vertex <= D3DFOG_LINEAR)
+            f.fogMode = (uint8_t)vertex;
+        if (!vs && f.fogMode)
+            k.vertex.rangeFog = rs[D3DRS_RANGEFOGENABLE] != 0 && f.fogMode == vertex && !(table >= D3DFOG_EXP);
+    }
     key = k;
 }
 
@@ -290,6 +302,8 @@ LinkedProgram* Device::linkProgram(const ProgramKey& k)
     lp.lightSpot = loc("twLightSpot");
     lp.textureFactor = loc("twTextureFactor");
     lp.alphaRef = loc("twAlphaRef");
+    lp.fogColor = loc("twFogColor");
+    lp.fogParams = loc("twFogParams");
     lp.constants = loc("c");
     glUseProgram(p);
     cache.program = p;

@@ -224,6 +224,7 @@ uniform vec4 c[96];
 out vec4 twDiffuse;
 out vec4 twSpecular;
 out vec4 twTex[8];
+out float twFog;
 vec4 cr(int i) { return (i >= 0 && i < 96) ? c[i] : vec4(0.0); }
 float rcp1(float x) { return x == 1.0 ? 1.0 : 1.0 / x; }
 float rsq1(float x) { float a = abs(x); return a == 1.0 ? 1.0 : inversesqrt(a); }
@@ -406,6 +407,7 @@ HRESULT TranslateVs11(const DWORD* tokens, size_t maxTokens, TranslatedVs* out)
          "twDiffuse = clamp(oD0, 0.0, 1.0);\n"
          "twSpecular = clamp(oD1, 0.0, 1.0);\n"
          "for (int i = 0; i < 8; ++i) twTex[i] = oT[i];\n"
+         "twFog = oFog;\n"
          "}\n";
     return D3D_OK;
 }

@@ -363,5 +363,40 @@ TEST_F(FixedFunction, CullModesDropTheFacingTheyName)
     }
 }
 
+// The quad lies at camera depth 0.5; fog blends the fog colour in by 1 - f.
+TEST_F(FixedFunction, FogBlendsTheFogColourByDepth)
+{
+    auto bits = [](float f) {
+        DWORD d;
+        memcpy(&d, &f, 4);
+        return d;
+    };
+    struct Case {
+        const char* name;
+        DWORD table, vertex;
+        float start, end, density;
+        float factor;
+    };
+    const Case cases[] = {
+        {"table linear", D3DFOG_LINEAR, D3DFOG_NONE, 0.f, 1.f, 1.f, 0.5f},
+        {"vertex linear", D3DFOG_NONE, D3DFOG_LINEAR, 0.25f, 1.25f, 1.f, 0.75f},
+        {"table exp", D3DFOG_EXP, D3DFOG_NONE, 0.f, 1.f, 2.f, std::exp(-1.f)},
+        {"vertex exp2", D3DFOG_NONE, D3DFOG_EXP2, 0.f, 1.f, 2.f, std::exp(-1.f)},
+    };
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    device->SetRenderState(D3DRS_FOGCOLOR, 0x0000FF00);
+    for (const Case& c : cases) {
+        device->SetRenderState(D3DRS_FOGTABLEMODE, c.table);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, c.vertex);
+        device->SetRenderState(D3DRS_FOGSTART, bits(c.start));
+        device->SetRenderState(D3DRS_FOGEND, bits(c.end));
+        device->SetRenderState(D3DRS_FOGDENSITY, bits(c.density));
+        drawLit(0, 0, -1, 0xFFFF0000);
+        int red = (int)std::lround(255 * c.factor), green = (int)std::lround(255 * (1 - c.factor));
+        EXPECT_TRUE(Near(center(), {red, green, 0})) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace d3d8test
