@@ -126,7 +126,8 @@ HRESULT Device::QueryInterface(REFIID riid, void** out)
 
 void Device::makeCurrent()
 {
-    if (g_current != this && context) {
+    // Others (a second device, a test, a tool) may have made their own context current.
+    if (context && (g_current != this || SDL_GL_GetCurrentContext() != context)) {
         SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context));
         g_current = this;
     }

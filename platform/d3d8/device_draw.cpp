@@ -233,8 +233,17 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         glStencilMask(0xFFFFFFFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // Direct3D clears the viewport, or the given rectangles inside it.
-    setCap(GL_SCISSOR_TEST, cache.scissor, true);
+    // Direct3D clears the viewport, or the given rectangles inside it. A whole
+    // back buffer clears without the scissor, which rasterizers clear fastest.
+    bool whole = count == 0 && viewport.X == 0 && viewport.Y == 0 && viewport.Width == bbWidth &&
+                 viewport.Height == bbHeight;
+    setCap(GL_SCISSOR_TEST, cache.scissor, !whole);
+    if (whole) {
+        glClear(mask);
+        if (flags & D3DCLEAR_STENCIL)
+            glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+        return D3D_OK;
+    }
     auto clearRect = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
         LONG vx1 = (LONG)viewport.X, vy1 = (LONG)viewport.Y;
         LONG vx2 = vx1 + (LONG)viewport.Width, vy2 = vy1 + (LONG)viewport.Height;

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,13 +60,25 @@ double now()
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
-// Milliseconds per frame through the layer.
-double runLayer(SDL_Window* window, int frames, int width, int height)
+// The layer path: set up once, then `frame` draws one frame.
+struct LayerPath {
+    IDirect3D8* d3d = nullptr;
+    IDirect3DDevice8* dev = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    IDirect3DIndexBuffer8* ib = nullptr;
+    IDirect3DCubeTexture8* cube = nullptr;
+    HWND hwnd = nullptr;
+    bool setUp(SDL_Window* window, int width, int height);
+    void frame(float t);
+    void tearDown();
+};
+
+bool LayerPath::setUp(SDL_Window* window, int width, int height)
 {
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d)
-        return -1;
-    HWND hwnd = win32::RegisterSdlWindow(window);
+        return false;
+    hwnd = win32::RegisterSdlWindow(window);
     D3DPRESENT_PARAMETERS pp{};
     pp.Windowed = TRUE;
     pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -74,13 +87,8 @@ double runLayer(SDL_Window* window, int frames, int width, int height)
     pp.BackBufferHeight = (UINT)height;
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice8* dev = nullptr;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
-        d3d->Release();
-        return -1;
-    }
-    IDirect3DVertexBuffer8* vb = nullptr;
-    IDirect3DIndexBuffer8* ib = nullptr;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
+        return false;
     dev->CreateVertexBuffer(kVertices * sizeof(WaterVertex), 0, 0x52, D3DPOOL_MANAGED, &vb);
     dev->CreateIndexBuffer(kTriangles * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
     std::vector<WORD> idx = gridIndices();
@@ -88,7 +96,6 @@ double runLayer(SDL_Window* window, int frames, int width, int height)
     ib->Lock(0, 0, &p, 0);
     memcpy(p, idx.data(), idx.size() * 2);
     ib->Unlock();
-    IDirect3DCubeTexture8* cube = nullptr;
     dev->CreateCubeTexture(128, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube);
     D3DLIGHT8 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
@@ -113,35 +120,40 @@ double runLayer(SDL_Window* window, int frames, int width, int height)
     dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
     dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
     dev->SetTransform(D3DTS_TEXTURE0, &kIdentity);
-    double total = 0;
-    for (int f = -5; f < frames; ++f) {
-        double t0 = now();
-        WaterVertex* v = nullptr;
-        vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0);
-        fillGrid(v, f * 0.05f);
-        vb->Unlock();
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        dev->BeginScene();
-        dev->SetVertexShader(0x52);
-        dev->SetStreamSource(0, vb, sizeof(WaterVertex));
-        dev->SetIndices(ib, 0);
-        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, kVertices, 0, kTriangles);
-        dev->EndScene();
-        dev->Present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-        if (f >= 0)
-            total += now() - t0;
+    return true;
+}
+
+void LayerPath::frame(float t)
+{
+    WaterVertex* v = nullptr;
+    vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0);
+    fillGrid(v, t);
+    vb->Unlock();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetVertexShader(0x52);
+    dev->SetStreamSource(0, vb, sizeof(WaterVertex));
+    dev->SetIndices(ib, 0);
+    dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, kVertices, 0, kTriangles);
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    glFinish();
+}
+
+void LayerPath::tearDown()
+{
+    if (dev) {
+        dev->SetTexture(0, nullptr);
+        dev->SetStreamSource(0, nullptr, 0);
+        dev->SetIndices(nullptr, 0);
+        cube->Release();
+        ib->Release();
+        vb->Release();
+        dev->Release();
     }
-    dev->SetTexture(0, nullptr);
-    dev->SetStreamSource(0, nullptr, 0);
-    dev->SetIndices(nullptr, 0);
-    cube->Release();
-    ib->Release();
-    vb->Release();
-    dev->Release();
-    d3d->Release();
+    if (d3d)
+        d3d->Release();
     win32::UnregisterSdlWindow(hwnd);
-    return total / frames;
 }
 
 GLuint compile(GLenum stage, const std::string& s)
@@ -153,15 +165,26 @@ GLuint compile(GLenum stage, const std::string& s)
     return sh;
 }
 
-// The same frame in plain GL calls, rendering straight to the window.
-double runRawGl(SDL_Window* window, int frames, int width, int height)
+// The same frame in plain GL calls, rendering straight to its window.
+struct RawPath {
+    SDL_Window* window = nullptr;
+    SDL_GLContext ctx = nullptr;
+    GLuint prog = 0, vao = 0, vbo = 0, ibo = 0, cube = 0;
+    std::vector<WaterVertex> vertices;
+    bool setUp(SDL_Window* window, int width, int height);
+    void frame(float t);
+    void tearDown();
+};
+
+bool RawPath::setUp(SDL_Window* w, int width, int height)
 {
+    window = w;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GLContext ctx = SDL_GL_CreateContext(window);
+    ctx = SDL_GL_CreateContext(window);
     if (!ctx)
-        return -1;
+        return false;
     SDL_GL_SetSwapInterval(0);
     // The key the layer builds for this state, so that both paths run one program.
     d3d8::VertexKey vk{};
@@ -179,7 +202,7 @@ double runRawGl(SDL_Window* window, int frames, int width, int height)
                                  D3DTOP_SELECTARG2, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                  D3DTA_CURRENT, d3d8::kTexCube, 3, 0};
     fk.specularEnable = 1;
-    GLuint prog = glCreateProgram();
+    prog = glCreateProgram();
     glAttachShader(prog, compile(GL_VERTEX_SHADER, d3d8::GenerateVertexGlsl(vk)));
     glAttachShader(prog, compile(GL_FRAGMENT_SHADER, d3d8::GenerateFragmentGlsl(fk)));
     glBindFragDataLocation(prog, 0, "twColor");
@@ -202,7 +225,6 @@ double runRawGl(SDL_Window* window, int frames, int width, int height)
     float dir[8][4] = {{-0.7071f, 0.7071f, 0, 0}};
     glUniform4fv(glGetUniformLocation(prog, "twLightDirection"), 8, &dir[0][0]);
     glUniform1i(glGetUniformLocation(prog, "twSampler0"), 0);
-    GLuint vao, vbo, ibo, cube;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &vbo);
@@ -228,26 +250,38 @@ double runRawGl(SDL_Window* window, int frames, int width, int height)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glViewport(0, 0, width, height);
-    std::vector<WaterVertex> vertices(kVertices);
-    double total = 0;
-    for (int f = -5; f < frames; ++f) {
-        double t0 = now();
-        fillGrid(vertices.data(), f * 0.05f);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, kVertices * sizeof(WaterVertex), vertices.data());
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawRangeElements(GL_TRIANGLES, 0, kVertices - 1, kTriangles * 3, GL_UNSIGNED_SHORT, nullptr);
-        SDL_GL_SwapWindow(window);
-        glFinish();
-        if (f >= 0)
-            total += now() - t0;
-    }
+    vertices.resize(kVertices);
+    return true;
+}
+
+void RawPath::frame(float t)
+{
+    SDL_GL_MakeCurrent(window, ctx);
+    fillGrid(vertices.data(), t);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, kVertices * sizeof(WaterVertex), vertices.data());
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDrawRangeElements(GL_TRIANGLES, 0, kVertices - 1, kTriangles * 3, GL_UNSIGNED_SHORT, nullptr);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+}
+
+void RawPath::tearDown()
+{
+    if (!ctx)
+        return;
+    SDL_GL_MakeCurrent(window, ctx);
     glDeleteTextures(1, &cube);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ibo);
     glDeleteVertexArrays(1, &vao);
     glDeleteProgram(prog);
     SDL_GL_DeleteContext(ctx);
-    return total / frames;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -265,26 +299,44 @@ int main(int argc, char** argv)
         fprintf(stderr, "no SDL video: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("bench_d3d8", 0, 0, width, height, SDL_WINDOW_OPENGL);
-    if (!window)
+    SDL_Window* layerWindow = SDL_CreateWindow("bench_d3d8 layer", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    SDL_Window* rawWindow = SDL_CreateWindow("bench_d3d8 raw GL", 0, 0, width, height, SDL_WINDOW_OPENGL);
+    if (!layerWindow || !rawWindow)
         return 1;
-    // Alternate the two paths so that machine load drifts affect both alike.
-    double layer = 0, raw = 0;
-    const int rounds = 2;
+    LayerPath layerPath;
+    RawPath rawPath;
+    bool ok = layerPath.setUp(layerWindow, width, height) && rawPath.setUp(rawWindow, width, height);
+    // Interleave short runs of each path so that load from other processes
+    // falls on both alike; the medians drop the outliers.
+    std::vector<double> layerTimes, rawTimes;
+    const int slice = 5, rounds = ok ? (frames + slice - 1) / slice : 0;
     for (int r = 0; r < rounds; ++r) {
-        layer += runLayer(window, frames, width, height);
-        raw += runRawGl(window, frames, width, height);
+        for (int i = 0; i < slice + (r == 0 ? 3 : 0); ++i) {
+            double t0 = now();
+            layerPath.frame((float)(r * slice + i) * 0.05f);
+            if (i < slice)
+                layerTimes.push_back(now() - t0);
+        }
+        for (int i = 0; i < slice + (r == 0 ? 3 : 0); ++i) {
+            double t0 = now();
+            rawPath.frame((float)(r * slice + i) * 0.05f);
+            if (i < slice)
+                rawTimes.push_back(now() - t0);
+        }
     }
-    layer /= rounds;
-    raw /= rounds;
-    SDL_DestroyWindow(window);
+    rawPath.tearDown();
+    layerPath.tearDown();
+    SDL_DestroyWindow(rawWindow);
+    SDL_DestroyWindow(layerWindow);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (layer <= 0 || raw <= 0) {
-        fprintf(stderr, "a path could not run (layer %.2f, raw %.2f)\n", layer, raw);
+    if (!ok) {
+        fprintf(stderr, "a path could not be set up\n");
         return 1;
     }
-    printf("grid %d vertices, %d triangles, %dx%d, %d frames x %d rounds\n", kVertices, kTriangles, width, height,
-           frames, rounds);
-    printf("layer  %.2f ms/frame\nraw GL %.2f ms/frame\nratio  %.3f (layer / raw GL)\n", layer, raw, layer / raw);
+    double layer = median(layerTimes), raw = median(rawTimes);
+    printf("grid %d vertices, %d triangles, %dx%d, %zu frames each, interleaved in runs of %d\n", kVertices,
+           kTriangles, width, height, layerTimes.size(), slice);
+    printf("layer  %.2f ms/frame (median)\nraw GL %.2f ms/frame (median)\nratio  %.3f (layer / raw GL)\n", layer, raw,
+           layer / raw);
     return 0;
 }
