@@ -246,6 +246,8 @@ bool Device::createContext()
         samplerDirty[i] = true;
     }
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // Flat shading takes a triangle's first vertex, as Direct3D does.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     cache.forget();
     return true;
@@ -1012,6 +1014,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     case D3DRS_EMISSIVEMATERIALSOURCE:
     case D3DRS_ALPHATESTENABLE:
     case D3DRS_ALPHAFUNC:
+    case D3DRS_SHADEMODE:
     case D3DRS_FOGENABLE:
     case D3DRS_FOGTABLEMODE:
     case D3DRS_FOGVERTEXMODE:

@@ -48,6 +48,8 @@ struct GlStateCache {
     int depthTest = -1, depthMask = -1, cull = -1, blend = -1, stencilTest = -1, scissor = -1;
     unsigned depthFunc = 0, cullFace = 0, blendSrc = 0, blendDst = 0, blendEquation = 0;
     unsigned colorMask = ~0u;
+    unsigned fillMode = 0;
+    float zBias = -1;
     int viewport[4] = {-1, -1, -1, -1};
     float depthRange[2] = {-1, -1};
     // Vertex layout of the last draw: re-pointed only when it changes.

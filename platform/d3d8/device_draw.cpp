@@ -537,6 +537,22 @@ void Device::applyRenderStates()
         glStencilOp(op(rs[D3DRS_STENCILFAIL]), op(rs[D3DRS_STENCILZFAIL]), op(rs[D3DRS_STENCILPASS]));
         glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
+    GLenum fill = rs[D3DRS_FILLMODE] == D3DFILL_POINT ? GL_POINT : rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL;
+    if (cache.fillMode != fill) {
+        glPolygonMode(GL_FRONT_AND_BACK, fill);
+        cache.fillMode = fill;
+    }
+    // ZBIAS 0..16 pulls coplanar geometry towards the viewer in depth steps.
+    float bias = (float)(rs[D3DRS_ZBIAS] & 0x1F);
+    if (cache.zBias != bias) {
+        if (bias > 0.f) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(0.f, -bias);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        cache.zBias = bias;
+    }
     setCap(GL_SCISSOR_TEST, cache.scissor, false);
     int vp[4] = {(int)viewport.X, (int)bbHeight - (int)(viewport.Y + viewport.Height), (int)viewport.Width,
                  (int)viewport.Height};

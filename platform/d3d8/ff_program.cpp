@@ -157,6 +157,17 @@ std::string GenerateVertexGlsl(const VertexKey& k)
     return s;
 }
 
+std::string FlatColors(const std::string& glsl)
+{
+    std::string s = glsl;
+    for (const char* name : {"out vec4 twDiffuse;", "out vec4 twSpecular;"}) {
+        size_t at = s.find(name);
+        if (at != std::string::npos)
+            s.insert(at, "flat ");
+    }
+    return s;
+}
+
 bool SupportedTextureOp(DWORD op)
 {
     return op >= D3DTOP_DISABLE && op <= D3DTOP_LERP && op != D3DTOP_BUMPENVMAP && op != D3DTOP_BUMPENVMAPLUMINANCE &&
@@ -234,12 +245,13 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
 {
     std::string s =
         "#version 330 core\n"
-        "in vec4 twDiffuse;\nin vec4 twSpecular;\nin vec4 twTex[8];\nin float twFog;\n"
+        "in float twFog;\nin vec4 twTex[8];\n"
         "uniform vec4 twTextureFactor;\n"
         "uniform vec4 twFogColor;\n"
         "uniform vec3 twFogParams;  // start, end, density\n"
         "uniform float twAlphaRef;\n"
         "out vec4 twColor;\n";
+    s += k.flatShade ? "flat in vec4 twDiffuse;\nflat in vec4 twSpecular;\n" : "in vec4 twDiffuse;\nin vec4 twSpecular;\n";
     for (int i = 0; i < kMaxStages; ++i) {
         if (k.stage[i].texType == kTex2D)
             AppendFormat(s, "uniform sampler2D twSampler%d;\n", i);

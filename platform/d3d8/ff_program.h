@@ -29,6 +29,8 @@ struct FragmentKey {
     StageKey stage[kMaxStages];
     uint8_t specularEnable, alphaTest, alphaFunc;
     uint8_t fogMode;  // D3DFOG_*; kFogFromShader: the vertex program's oFog is the factor
+    uint8_t flatShade;  // colours from each triangle's first vertex
+    uint8_t pad[3];
 };
 
 inline constexpr uint8_t kFogFromShader = 0x80;
@@ -67,6 +69,8 @@ enum FfAttribute : unsigned {
 };
 
 std::string GenerateVertexGlsl(const VertexKey& key);
+// The colour outputs of a vertex program made flat (no interpolation), for D3DSHADE_FLAT.
+std::string FlatColors(const std::string& vertexGlsl);
 std::string GenerateFragmentGlsl(const FragmentKey& key);
 
 // True when the stage operation is one the generated program performs.

@@ -224,6 +224,7 @@ void Device::buildKey()
     f.specularEnable = rs[D3DRS_SPECULARENABLE] != 0;
     f.alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
     f.alphaFunc = f.alphaTest ? (uint8_t)rs[D3DRS_ALPHAFUNC] : 0;
+    f.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     if (rs[D3DRS_FOGENABLE]) {
         // Table (pixel) fog wins over vertex fog; a vertex program supplies its own factor.
         DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
@@ -253,7 +254,10 @@ LinkedProgram* Device::currentProgram()
 LinkedProgram* Device::linkProgram(const ProgramKey& k)
 {
     VertexShaderObject* vs = ShaderFromHandle(*this, k.vsHandle);
-    GLuint v = compile(GL_VERTEX_SHADER, vs ? vs->translated.glsl : GenerateVertexGlsl(k.vertex));
+    std::string vertexText = vs ? vs->translated.glsl : GenerateVertexGlsl(k.vertex);
+    if (k.fragment.flatShade)
+        vertexText = FlatColors(vertexText);
+    GLuint v = compile(GL_VERTEX_SHADER, vertexText);
     GLuint f = compile(GL_FRAGMENT_SHADER, GenerateFragmentGlsl(k.fragment));
     if (!v || !f) {
         if (v)

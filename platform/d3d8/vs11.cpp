@@ -238,8 +238,8 @@ vec4 logp1(float x) {
 }
 vec4 lit1(vec4 s) {
     float p = clamp(s.w, -127.9961, 127.9961);
-    float spec = s.x > 0.0 ? (s.y > 0.0 ? pow(s.y, p) : (p == 0.0 ? 1.0 : 0.0)) : 0.0;
-    return vec4(1.0, max(s.x, 0.0), spec, 1.0);
+    float sp = s.x > 0.0 ? (s.y > 0.0 ? pow(s.y, p) : (p == 0.0 ? 1.0 : 0.0)) : 0.0;
+    return vec4(1.0, max(s.x, 0.0), sp, 1.0);
 }
 )";
 

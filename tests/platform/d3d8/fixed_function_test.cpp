@@ -363,6 +363,29 @@ TEST_F(FixedFunction, CullModesDropTheFacingTheyName)
     }
 }
 
+// Flat shading takes each triangle's first vertex colour; wireframe leaves
+// the inside of a triangle untouched.
+TEST_F(FixedFunction, ShadeAndFillModes)
+{
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    const D3DCOLOR colors[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    LitVertex q[4];
+    fullQuad(q, 0.5f, [&](LitVertex& v, int i) { v.diffuse = colors[i]; });
+    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    begin();
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+    end();
+    EXPECT_TRUE(Near(pixel(12, 12), {255, 0, 0})) << "first triangle: vertex 0";
+    EXPECT_TRUE(Near(pixel(52, 52), {0, 255, 0})) << "second triangle: vertex 1";
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+    device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    begin(0xFF202020);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+    end();
+    EXPECT_TRUE(Near(pixel(16, 16), {32, 32, 32}));
+}
+
 // The quad lies at camera depth 0.5; fog blends the fog colour in by 1 - f.
 TEST_F(FixedFunction, FogBlendsTheFogColourByDepth)
 {
