@@ -245,6 +245,13 @@ bool Device::createContext()
         glBindSampler((GLuint)i, samplers[i]);
         samplerDirty[i] = true;
     }
+    // A reset can only be asked about where the driver has the query.
+    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness"))
+        resetQuery = 1;
+    else if (epoxy_has_gl_extension("GL_ARB_robustness"))
+        resetQuery = 2;
+    else
+        resetQuery = 0;
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     // Flat shading takes a triangle's first vertex, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -452,7 +459,9 @@ bool Device::lossCondition()
 HRESULT Device::TestCooperativeLevel()
 {
     makeCurrent();
-    if (!contextLost && glGetGraphicsResetStatus && glGetGraphicsResetStatus() != GL_NO_ERROR)
+    if (!contextLost && resetQuery == 1 && glGetGraphicsResetStatus() != GL_NO_ERROR)
+        contextLost = true;
+    if (!contextLost && resetQuery == 2 && glGetGraphicsResetStatusARB() != GL_NO_ERROR)
         contextLost = true;
     if (lossCondition()) {
         lost = true;

@@ -194,6 +194,7 @@ public:
     int swapIntervalPending = 0;
     bool lost = false;
     bool contextLost = false;
+    int resetQuery = 0;  // 0: none, 1: core / KHR, 2: ARB
     bool hadFocus = false;
     bool inScene = false;
     UINT bbWidth = 0, bbHeight = 0;
