@@ -142,6 +142,17 @@ AttribFormat attrib_from_decl_type(UINT type)
     }
 }
 
+// Debug builds report GL errors where a call of the layer produced them.
+void checkGl(const char* where)
+{
+#ifndef NDEBUG
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+        SDL_LogError(SDL_LOG_CATEGORY_RENDER, "GL error 0x%x in %s", e, where);
+#else
+    (void)where;
+#endif
+}
+
 }  // namespace
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT stride)
@@ -595,6 +606,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT 
     } else {
         glDrawArrays(mode, (GLint)startVertex, (GLsizei)count);
     }
+    checkGl("a draw");
     return D3D_OK;
 }
 
