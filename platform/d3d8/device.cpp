@@ -164,6 +164,7 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
                 p.BackBufferHeight = h > 0 ? (UINT)h : 1;
         }
         interval = p.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC ? 1 : 0;
+        windowedDesktop = desk;
     } else {
         D3DDISPLAYMODE m;
         if (!findMode(*d3d, adapter, p, &m) ||
@@ -446,8 +447,15 @@ bool Device::lossCondition()
 {
     if (contextLost)
         return true;
-    if (present.Windowed)
+    if (present.Windowed) {
+        // A desktop mode change leaves a windowed device needing a Reset, not waiting.
+        D3DDISPLAYMODE now{};
+        d3d->GetAdapterDisplayMode(adapter, &now);
+        if (now.Width != windowedDesktop.Width || now.Height != windowedDesktop.Height ||
+            now.Format != windowedDesktop.Format)
+            lost = true;
         return false;
+    }
     SDL_PumpEvents();
     Uint32 flags = SDL_GetWindowFlags(window);
     if (flags & SDL_WINDOW_INPUT_FOCUS)

@@ -189,6 +189,7 @@ public:
     HWND focusWindow = nullptr;
     DWORD behaviour = 0;
     D3DPRESENT_PARAMETERS present{};
+    D3DDISPLAYMODE windowedDesktop{};  // the desktop mode a windowed device was made for
     void* context = nullptr;
     bool windowModeChanged = false;
     int swapIntervalPending = 0;
