@@ -46,6 +46,7 @@ public:
     Desc desc;
     BufferStorage storage;
     unsigned glName = 0;  // 0 until first drawn, and again after the GL context was re-created
+    UINT maxIndex = 0;    // index buffers: the largest index, found at each upload
     Device* const gl;     // null for a buffer tied to no GL device
 
 private:

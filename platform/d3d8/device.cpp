@@ -933,7 +933,8 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* 
 
 HRESULT Device::SetViewport(const D3DVIEWPORT8* vp)
 {
-    if (!vp || vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > bbWidth || vp->Y + vp->Height > bbHeight ||
+    if (!vp || vp->Width == 0 || vp->Height == 0 || vp->X > bbWidth || vp->Width > bbWidth - vp->X ||
+        vp->Y > bbHeight || vp->Height > bbHeight - vp->Y ||
         !(vp->MinZ >= 0.f && vp->MinZ <= 1.f && vp->MaxZ >= 0.f && vp->MaxZ <= 1.f))
         return D3DERR_INVALIDCALL;
     viewport = *vp;

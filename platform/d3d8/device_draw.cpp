@@ -299,9 +299,31 @@ bool Device::uploadBuffer(VertexBuffer* vb)
     return true;
 }
 
+// The largest index in a buffer's bytes [begin, end).
+static UINT largestIndex(const IndexBuffer& ib, size_t begin, size_t end)
+{
+    const BYTE* p = ib.storage.bytes.data();
+    UINT largest = 0;
+    if (ib.desc.Format == D3DFMT_INDEX32) {
+        for (size_t i = begin; i + 4 <= end; i += 4) {
+            uint32_t v;
+            memcpy(&v, p + i, 4);
+            largest = v > largest ? v : largest;
+        }
+    } else {
+        for (size_t i = begin; i + 2 <= end; i += 2) {
+            uint16_t v;
+            memcpy(&v, p + i, 2);
+            largest = v > largest ? v : largest;
+        }
+    }
+    return largest;
+}
+
 bool Device::uploadIndexBuffer(IndexBuffer* ib)
 {
     BufferStorage& s = ib->storage;
+    bool changed = s.dirtyBegin != s.dirtyEnd;
     if (cache.elementBuffer != ib->glName || !ib->glName) {
         if (!ib->glName)
             glGenBuffers(1, &ib->glName);
@@ -316,6 +338,8 @@ bool Device::uploadIndexBuffer(IndexBuffer* ib)
         glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, s.dirtyBegin, s.dirtyEnd - s.dirtyBegin, s.bytes.data() + s.dirtyBegin);
         s.dirtyBegin = s.dirtyEnd = 0;
     }
+    if (changed)
+        ib->maxIndex = largestIndex(*ib, 0, s.bytes.size());
     return true;
 }
 
@@ -610,19 +634,28 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT 
     return D3D_OK;
 }
 
-// The number of vertices each stream must hold for `last` to be readable.
-static bool streamsHold(Device& d, UINT lastVertex)
+// How many whole vertices the bound streams hold for the current vertex
+// layout: vertex i may be fetched when i is below this.
+static uint64_t readableVertices(Device& d)
 {
     VertexShaderObject* vs = ShaderFromHandle(d, d.vertexShader);
-    if (!vs)
-        return d.streams[0] && (size_t)(lastVertex + 1) * d.strides[0] <= d.streams[0]->desc.Size &&
-               VertexSizeFromFvf(d.vertexShader) <= d.strides[0];
+    if (!vs) {
+        VertexBuffer* b = d.streams[0];
+        UINT size = VertexSizeFromFvf(d.vertexShader);
+        if (!b || size > d.strides[0] || size > b->desc.Size)
+            return 0;
+        return (b->desc.Size - size) / d.strides[0] + 1;
+    }
+    uint64_t n = UINT64_MAX;
     for (const DeclElement& e : vs->declaration.elements) {
         VertexBuffer* b = d.streams[e.stream];
-        if (!b || (size_t)lastVertex * d.strides[e.stream] + e.offset + DeclTypeSize(e.type) > b->desc.Size)
-            return false;
+        uint64_t end = (uint64_t)e.offset + DeclTypeSize(e.type);
+        if (!b || end > b->desc.Size)
+            return 0;
+        uint64_t fits = (b->desc.Size - end) / d.strides[e.stream] + 1;
+        n = fits < n ? fits : n;
     }
-    return true;
+    return n;
 }
 
 // Uploads what changed in the bound streams and points the attributes at them.
@@ -655,7 +688,7 @@ void Device::uploadUser(unsigned target, unsigned name, size_t* capacity, size_t
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     UINT n = vertexCount(type, count);
-    if (n == 0 || !streamsHold(*this, start + n - 1))
+    if (n == 0 || (uint64_t)start + n > readableVertices(*this))
         return D3DERR_INVALIDCALL;
     HRESULT hr = prepareStreams();
     if (FAILED(hr))
@@ -670,13 +703,21 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     if (n == 0 || !indices || numVertices == 0)
         return D3DERR_INVALIDCALL;
     UINT indexSize = indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
-    if ((size_t)(startIndex + n) * indexSize > indices->desc.Size ||
-        !streamsHold(*this, baseVertexIndex + minIndex + numVertices - 1))
+    uint64_t readable = readableVertices(*this);
+    if (((uint64_t)startIndex + n) * indexSize > indices->desc.Size ||
+        (uint64_t)baseVertexIndex + minIndex + numVertices > readable)
         return D3DERR_INVALIDCALL;
     HRESULT hr = prepareStreams();
     if (FAILED(hr))
         return hr;
     uploadIndexBuffer(indices);
+    // An index past the vertices would make GL read beyond the buffer: look at
+    // the indices drawn only when the buffer's largest one is out of reach.
+    if ((uint64_t)baseVertexIndex + indices->maxIndex >= readable &&
+        (uint64_t)baseVertexIndex +
+                largestIndex(*indices, (size_t)startIndex * indexSize, ((size_t)startIndex + n) * indexSize) >=
+            readable)
+        return D3DERR_INVALIDCALL;
     return draw(type, count, true, 0, minIndex, numVertices, startIndex,
                 indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, (size_t)startIndex * indexSize,
                 (int)baseVertexIndex);

@@ -235,9 +235,28 @@ TEST_F(ResourceTest, BadCallsReturnInvalidCall)
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL) << "beyond the buffer";
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
     device->EndScene();
+    // Indices that point past the three vertices are refused, not fetched.
+    IDirect3DIndexBuffer8* ib = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
+    const WORD indices[6] = {0, 1, 2, 0, 2, 7};
+    ASSERT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+    memcpy(p, indices, sizeof indices);
+    ib->Unlock();
+    device->SetIndices(ib, 0);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 3, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    device->SetIndices(ib, 1);
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3DERR_INVALIDCALL) << "base vertex 1";
+    device->EndScene();
+    device->SetIndices(nullptr, 0);
+    EXPECT_EQ(ib->Release(), 0u);
     device->SetStreamSource(0, nullptr, 0);
     EXPECT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
     vb->Unlock();
+    const D3DVIEWPORT8 wrapping = {0xFFFFFFF0u, 0, 0x20, 0x10, 0, 1};
+    EXPECT_EQ(device->SetViewport(&wrapping), D3DERR_INVALIDCALL);
     (void)value;
     EXPECT_EQ(vb->Release(), 0u);
 }
