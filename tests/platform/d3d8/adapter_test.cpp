@@ -47,6 +47,35 @@ protected:
     IDirect3D8* d3d = nullptr;
 };
 
+// The handle conventions the devices and monitors rely on.
+TEST(PlatformHandles, WindowsAndMonitorsMapBothWays)
+{
+    SDL_Window* a = reinterpret_cast<SDL_Window*>(0x1000);
+    SDL_Window* b = reinterpret_cast<SDL_Window*>(0x2000);
+    HWND ha = win32::RegisterSdlWindow(a);
+    HWND hb = win32::RegisterSdlWindow(b);
+    EXPECT_NE(ha, nullptr);
+    EXPECT_NE(ha, hb);
+    EXPECT_EQ(win32::RegisterSdlWindow(a), ha);
+    EXPECT_EQ(win32::SdlWindowFromHandle(hb), b);
+    win32::UnregisterSdlWindow(ha);
+    EXPECT_EQ(win32::SdlWindowFromHandle(ha), nullptr);
+    EXPECT_NE(win32::RegisterSdlWindow(a), ha) << "a retired handle is not handed out again";
+    EXPECT_EQ(win32::RegisterSdlWindow(nullptr), nullptr);
+    win32::UnregisterSdlWindow(win32::RegisterSdlWindow(a));
+    win32::UnregisterSdlWindow(hb);
+
+    for (int i : {0, 1, 8, win32::kMaxDisplayIndex}) {
+        HMONITOR m = win32::MonitorFromDisplayIndex(i);
+        EXPECT_NE(m, nullptr);
+        EXPECT_NE(reinterpret_cast<uintptr_t>(m), 0x12340042u);
+        EXPECT_EQ(win32::DisplayIndexFromMonitor(m), i);
+    }
+    EXPECT_EQ(win32::MonitorFromDisplayIndex(-1), nullptr);
+    EXPECT_EQ(win32::DisplayIndexFromMonitor(reinterpret_cast<HMONITOR>(0x12340042)), -1);
+    EXPECT_EQ(win32::DisplayIndexFromMonitor(nullptr), -1);
+}
+
 TEST(Direct3DCreate8, RefusesOtherSdkVersions)
 {
     EXPECT_EQ(Direct3DCreate8(120), nullptr);
