@@ -58,7 +58,12 @@ private:
 
 } // namespace
 
-TestDirect3D::~TestDirect3D() = default;
+// Each live device holds a reference, so all of them are released by now.
+TestDirect3D::~TestDirect3D()
+{
+    for (TestDevice* device : devices)
+        delete device;
+}
 
 int TestDirect3D::liveDevices() const
 {

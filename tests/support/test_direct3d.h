@@ -53,7 +53,7 @@ public:
     // Decides each CreateDevice; S_OK when unset.
     std::function<HRESULT(const CreateCall&)> createResult;
     std::vector<CreateCall> createCalls;
-    std::vector<TestDevice*> devices; // every device created, alive or not
+    std::vector<TestDevice*> devices; // every device created, alive or released; freed with this object
     int checkDeviceFormatCalls = 0;
     int depthStencilMatchCalls = 0;
     // What GetAdapterDisplayMode answers after the desktop changed (when set).
@@ -175,6 +175,7 @@ public:
     HRESULT GetPixelShader(DWORD*) override { return D3DERR_INVALIDCALL; }
 
 private:
+    friend class TestDirect3D;
     ~TestDevice() = default;
     TestDirect3D* owner;
     ULONG refs = 1;
