@@ -167,7 +167,7 @@ BOOL EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* devMode
     if (!devMode || devMode->dmSize < sizeof(DEVMODEA))
         return FALSE;
     const int index = DisplayFromDeviceName(deviceName);
-    if (index < 0)
+    if (index < 0 || index >= DisplayCount())
         return FALSE;
     SDL_DisplayMode mode;
     const bool current = modeNumber == ENUM_CURRENT_SETTINGS || modeNumber == ENUM_REGISTRY_SETTINGS;

@@ -19,7 +19,14 @@ trap cleanup EXIT
 
 export DISPLAY=":$number"
 for _ in $(seq 100); do xrandr >/dev/null 2>&1 && break; sleep 0.05; done
-xrandr --output DUMMY0 --mode 1024x768 --pos 0x0
-xrandr --addmode DUMMY1 800x600
-xrandr --output DUMMY1 --mode 800x600 --pos 1024x0
+# The outputs can be set only once the server has finished starting them:
+# repeat until RandR lists both monitors.
+for _ in $(seq 100); do
+    xrandr --output DUMMY0 --mode 1024x768 --pos 0x0 >/dev/null 2>&1 || true
+    xrandr --addmode DUMMY1 800x600 >/dev/null 2>&1 || true
+    xrandr --output DUMMY1 --mode 800x600 --pos 1024x0 >/dev/null 2>&1 || true
+    xrandr --listmonitors 2>/dev/null | grep -q "DUMMY1 800/.*+1024+0" && break
+    sleep 0.05
+done
+xrandr --listmonitors | grep -q "DUMMY1 800/.*+1024+0" || { echo "could not set up the second output"; exit 1; }
 TW_TWO_MONITORS=1 "$@"
