@@ -20,11 +20,6 @@ HRESULT CSaverApp::OpenSaverWindows()
 
 void CSaverApp::WaitForPreviewIdle() {}
 
-void CSaverApp::StartAmbientSound()
-{
-    Missing("sound");
-}
-
 HRESULT CSaverApp::RunSaverLoop()
 {
     Missing("saver loop");
