@@ -244,9 +244,3 @@ TEST_F(MonitorTest, TwoOutputsGiveTwoMonitorsSideBySide)
 
 } // namespace
 
-// SDL's X11 video asks D-Bus for the screen-saver inhibitor and keeps what it
-// was given for the process.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
