@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/saver_app.h"
-#include "tests/support/test_direct3d.h"
+#include "tests/support/display_direct3d.h"
 
 namespace twtest {
 

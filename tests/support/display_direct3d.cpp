@@ -1,5 +1,5 @@
-// The scripted Direct3D object and its devices; see test_direct3d.h.
-#include "tests/support/test_direct3d.h"
+// The scripted Direct3D object and its devices; see display_direct3d.h.
+#include "tests/support/display_direct3d.h"
 
 #include <algorithm>
 #include <cassert>
