@@ -221,7 +221,8 @@ TEST_F(MonitorTest, TheRealServicesListEveryOutputOfTheXServer)
 // Run by run-two-monitors.sh on Xorg's dummy driver.
 TEST_F(MonitorTest, TwoOutputsGiveTwoMonitorsSideBySide)
 {
-    if (!std::getenv("TW_TWO_MONITORS"))
+    const char* layout = std::getenv("TW_TWO_MONITORS");
+    if (!layout || std::strcmp(layout, "right") != 0)
         GTEST_SKIP() << "runs on the two-output Xorg server of run-two-monitors.sh";
     app.EnumerateMonitors();
     ASSERT_EQ(app.monitorCount, 2u);
@@ -240,6 +241,26 @@ TEST_F(MonitorTest, TwoOutputsGiveTwoMonitorsSideBySide)
     const RECT mostlyRight = {1000, 100, 1400, 200};
     EXPECT_EQ(MonitorFromRectCompat(&mostlyRight, MONITOR_DEFAULTTONULL), app.monitors[1].monitor);
     EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1824);
+}
+
+// The primary at the X server's 800,0 stays at the origin of the virtual
+// screen, so a monitor left of it has a negative left edge.
+TEST_F(MonitorTest, ASecondMonitorLeftOfThePrimaryLiesAtNegativeX)
+{
+    const char* layout = std::getenv("TW_TWO_MONITORS");
+    if (!layout || std::strcmp(layout, "left") != 0)
+        GTEST_SKIP() << "runs on the two-output Xorg server of run-two-monitors.sh with the second output left";
+    app.EnumerateMonitors();
+    ASSERT_EQ(app.monitorCount, 2u);
+    const RECT& a = app.monitors[0].screenRect;
+    const RECT& b = app.monitors[1].screenRect;
+    EXPECT_EQ(std::vector<LONG>({a.left, a.top, a.right, a.bottom}), std::vector<LONG>({0, 0, 1024, 768}));
+    EXPECT_EQ(std::vector<LONG>({b.left, b.top, b.right, b.bottom}), std::vector<LONG>({-800, 0, 0, 600}));
+    EXPECT_NE(app.monitors[1].monitor, nullptr);
+    EXPECT_NE(app.monitors[1].monitor, app.monitors[0].monitor);
+    EXPECT_EQ(GetSystemMetrics(SM_XVIRTUALSCREEN), -800);
+    const POINT left = {-10, 10};
+    EXPECT_EQ(MonitorFromPoint(left, MONITOR_DEFAULTTONULL), app.monitors[1].monitor);
 }
 
 } // namespace
