@@ -416,25 +416,29 @@ BOOL CSaverApp::RecoverScreenDevice(DWORD index)
     return TRUE;
 }
 
+void CSaverApp::TearDownScreenDevice(DWORD index)
+{
+    ScreenDevice& screen = screenDevices[index];
+    SwitchToScreenDevice(index);
+    if (screen.restored) {
+        OnDeviceLost();
+        screen.restored = FALSE;
+    }
+    if (screen.created) {
+        OnDeviceDestroyed();
+        screen.created = FALSE;
+    }
+    if (activeDevice) {
+        activeDevice->Release();
+        activeDevice = nullptr;
+    }
+    screen.device = nullptr;
+}
+
 void CSaverApp::ReleaseScreenDevices()
 {
-    for (DWORD i = 0; i < screenDeviceCount; ++i) {
-        ScreenDevice& screen = screenDevices[i];
-        SwitchToScreenDevice(i);
-        if (screen.restored) {
-            OnDeviceLost();
-            screen.restored = FALSE;
-        }
-        if (screen.created) {
-            OnDeviceDestroyed();
-            screen.created = FALSE;
-        }
-        if (activeDevice) {
-            activeDevice->Release();
-            activeDevice = nullptr;
-        }
-        screen.device = nullptr;
-    }
+    for (DWORD i = 0; i < screenDeviceCount; ++i)
+        TearDownScreenDevice(i);
     screenDeviceCount = 0;
     if (direct3D) {
         direct3D->Release();

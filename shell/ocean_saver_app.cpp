@@ -5,6 +5,7 @@
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/registry.h"
+#include "sound/sound_settings.h"
 
 #include <cstdio>
 
@@ -37,6 +38,7 @@ void COceanSaverApp::LoadSettings()
         return;
     settings.ReadSettingsTable(key);
     ReadDisplaySettings(key);
+    ReadSoundSettings(key, soundVolume, soundBalance, soundMute);
     RegCloseKey(key);
 }
 
@@ -48,6 +50,7 @@ int COceanSaverApp::SaveSettings()
         return 0;
     settings.WriteSettingsTable(key);
     WriteDisplaySettings(key);
+    WriteSoundSettings(key, soundVolume, soundBalance, soundMute);
     RegCloseKey(key);
     return 0;
 }

@@ -85,6 +85,9 @@ public:
     void SwitchToScreenDevice(DWORD index);
     BOOL RecoverScreenDevice(DWORD index);
     void ReleaseScreenDevices();
+    // The hooks that are due (lost, then destroyed) and the device's release;
+    // the record itself stays, with what re-creation needs.
+    void TearDownScreenDevice(DWORD index);
 
     // Display settings.
     void ReadDisplaySettings(HKEY key);

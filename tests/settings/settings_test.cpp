@@ -124,6 +124,9 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryValue)
         app.adapters[0]->preferredMode = {800, 600, D3DFMT_R5G6B5};
         app.adapters[1]->leaveBlack = TRUE;
         app.adapters[1]->disableHardware = TRUE;
+        app.soundVolume = 31;
+        app.soundBalance = 72;
+        app.soundMute = 1;
         EXPECT_EQ(app.SaveSettings(), 0);
         app.FreeAdapterRecords();
     }
@@ -146,6 +149,9 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryValue)
     EXPECT_FALSE(app.adapters[0]->leaveBlack);
     EXPECT_TRUE(app.adapters[1]->leaveBlack);
     EXPECT_TRUE(app.adapters[1]->disableHardware);
+    EXPECT_EQ(app.soundVolume, 31u);
+    EXPECT_EQ(app.soundBalance, 72u);
+    EXPECT_EQ(app.soundMute, 1u);
 
     app.SaveSettings();
     app.LoadSettings();
