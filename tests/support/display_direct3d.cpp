@@ -14,20 +14,27 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format)
     return std::find(list.begin(), list.end(), format) != list.end();
 }
 
+// QueryInterface of an object that answers to IUnknown and its own id.
+template <class Self>
+HRESULT AnswerInterface(Self* self, REFIID riid, const IID& own, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == own) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 class TestSurface final : public IDirect3DSurface8 {
 public:
     explicit TestSurface(const D3DSURFACE_DESC& desc) : desc(desc) {}
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return AnswerInterface(this, riid, IID_IDirect3DSurface8, out);
     }
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override
@@ -72,15 +79,7 @@ int TestDirect3D::liveDevices() const
 
 HRESULT TestDirect3D::QueryInterface(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3D8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return AnswerInterface(this, riid, IID_IDirect3D8, out);
 }
 
 ULONG TestDirect3D::Release()
@@ -208,15 +207,7 @@ TestDevice::TestDevice(TestDirect3D* owner, const CreateCall& call) : creation(c
 
 HRESULT TestDevice::QueryInterface(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return AnswerInterface(this, riid, IID_IDirect3DDevice8, out);
 }
 
 // The device stays allocated after its last release (the Direct3D object keeps
