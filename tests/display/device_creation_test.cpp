@@ -299,7 +299,9 @@ struct WindowedCase {
     RunMode mode;
     bool adapterOnMonitor;
     bool createFails;
+    std::vector<D3DFORMAT> windowedFormats;
     HRESULT expectedError; // S_OK: created
+    D3DFORMAT expectedFormat = D3DFMT_X8R8G8B8;
 };
 
 void PrintTo(const WindowedCase& c, std::ostream* os)
@@ -317,6 +319,7 @@ TEST_P(Windowed, CreatesOneDeviceOnTheMainWindowOrRecordsTheModesError)
     AddMonitors(1);
     d3d->adapters = {HardwareAdapter(c.adapterOnMonitor ? FakeMonitor(0) : FakeMonitor(5),
                                      Modes({{1024, 768, 22}}), 1)};
+    d3d->adapters[0].hal.windowedFormats = c.windowedFormats;
     if (c.createFails)
         d3d->createResult = [](const CreateCall&) { return D3DERR_NOTAVAILABLE; };
     Enumerate();
@@ -332,7 +335,7 @@ TEST_P(Windowed, CreatesOneDeviceOnTheMainWindowOrRecordsTheModesError)
     const CreateCall& call = d3d->createCalls[0];
     EXPECT_TRUE(call.params.Windowed);
     EXPECT_EQ(call.params.BackBufferWidth, 0u);
-    EXPECT_EQ(call.params.BackBufferFormat, D3DFMT_X8R8G8B8);
+    EXPECT_EQ(call.params.BackBufferFormat, c.expectedFormat);
     EXPECT_EQ(call.params.hDeviceWindow, app.mainWindow);
     EXPECT_EQ(call.focus, app.mainWindow);
     EXPECT_EQ(call.params.FullScreen_PresentationInterval, static_cast<UINT>(D3DPRESENT_INTERVAL_DEFAULT));
@@ -342,11 +345,14 @@ TEST_P(Windowed, CreatesOneDeviceOnTheMainWindowOrRecordsTheModesError)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Windowed,
-    ::testing::Values(WindowedCase{"Test", Test, true, false, S_OK},
-                      WindowedCase{"Preview", Preview, true, false, S_OK},
-                      WindowedCase{"PreviewCreateFails", Preview, true, true, ErrNoPreview},
-                      WindowedCase{"TestCreateFails", Test, true, true, ErrCreateDevice},
-                      WindowedCase{"PreviewWithoutAdapterOnAMonitor", Preview, false, false, ErrCreateDevice}),
+    ::testing::Values(WindowedCase{"Test", Test, true, false, {}, S_OK},
+                      WindowedCase{"Preview", Preview, true, false, {}, S_OK},
+                      WindowedCase{"LastBackBufferFormatTried", Test, true, false, {D3DFMT_R5G6B5}, S_OK,
+                                   D3DFMT_R5G6B5},
+                      WindowedCase{"NoBackBufferFormat", Test, true, false, {D3DFMT_X1R5G5B5}, ErrCreateDevice},
+                      WindowedCase{"PreviewCreateFails", Preview, true, true, {}, ErrNoPreview},
+                      WindowedCase{"TestCreateFails", Test, true, true, {}, ErrCreateDevice},
+                      WindowedCase{"PreviewWithoutAdapterOnAMonitor", Preview, false, false, {}, ErrCreateDevice}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RecoveryCase {

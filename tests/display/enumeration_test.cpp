@@ -203,8 +203,8 @@ TEST_F(DisplayTest, TypesWithoutModesLeaveNoRecordAndSoftwareComesBeforeReferenc
     ScriptedAdapter a = HardwareAdapter(FakeMonitor(0), Modes({{640, 480, 22}, {800, 600, 23}}), 1);
     a.hal.formats.clear(); // the hardware type exists but takes no format
     a.hal.present = true;
-    a.sw = {true, SoftwareCaps(), {D3DFMT_X8R8G8B8}};
-    a.ref = {true, HardwareCaps(), {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}};
+    a.sw = {true, SoftwareCaps(), {D3DFMT_X8R8G8B8}, {}};
+    a.ref = {true, HardwareCaps(), {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}, {}};
     d3d->adapters.push_back(a);
     app.allowReferenceDevice = TRUE;
     Enumerate();
@@ -224,7 +224,7 @@ TEST_F(DisplayTest, ReferenceTypeTakesNoPartUnlessAllowed)
 {
     AddMonitors(1);
     ScriptedAdapter a = HardwareAdapter(FakeMonitor(0), Modes({{640, 480, 22}}), 1);
-    a.ref = {true, HardwareCaps(), {D3DFMT_X8R8G8B8}};
+    a.ref = {true, HardwareCaps(), {D3DFMT_X8R8G8B8}, {}};
     d3d->adapters.push_back(a);
     Enumerate();
     EXPECT_EQ(app.adapters[0]->deviceCount, 1u);

@@ -135,8 +135,10 @@ HRESULT TestDirect3D::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT d
     const ScriptedDeviceType& t = a->type(type);
     if (!t.present)
         return D3DERR_NOTAVAILABLE;
-    if (windowed)
-        return display == a->desktopMode.Format && Contains(t.formats, backBuffer) ? S_OK : D3DERR_NOTAVAILABLE;
+    if (windowed) {
+        const std::vector<D3DFORMAT>& backBuffers = t.windowedFormats.empty() ? t.formats : t.windowedFormats;
+        return display == a->desktopMode.Format && Contains(backBuffers, backBuffer) ? S_OK : D3DERR_NOTAVAILABLE;
+    }
     return display == backBuffer && Contains(t.formats, display) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 

@@ -18,6 +18,8 @@ struct ScriptedDeviceType {
     D3DCAPS8 caps = {};
     // Formats for which CheckDeviceType passes (full screen: display = back buffer).
     std::vector<D3DFORMAT> formats;
+    // Back-buffer formats a windowed device takes on the desktop; `formats` when empty.
+    std::vector<D3DFORMAT> windowedFormats;
 };
 
 struct ScriptedAdapter {
