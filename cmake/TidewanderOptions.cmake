@@ -19,6 +19,11 @@ function(tw_add_gtest)
     cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock tw_options)
+    # Only the first variable of a discovered test's ENVIRONMENT list survives,
+    # so the leak suppressions are compiled into every suite instead.
+    if(TARGET tw_sanitizer_options)
+        target_link_libraries(${T_NAME} PRIVATE tw_sanitizer_options)
+    endif()
     set(labels unit)
     if(T_X11)
         set(labels x11)
