@@ -149,8 +149,8 @@ void DrawBackground(Frame& f, const Camera& cam, const SkyMedia& sky, bool sea)
                 // Flat sea at y = 0 with small ripples, shaded as the water effect does.
                 const double t = -cam.eye.y / d.y;
                 const P3 hit = cam.eye + d * t;
-                const double e = 0.35;
-                const double n1 = Fbm2(hit.x * 0.05, hit.z * 0.08, 5, 7U), n2 = Fbm2(hit.x * 0.05 + 9.0, hit.z * 0.08 - 4.0, 5, 8U);
+                const double e = 0.16;
+                const double n1 = Fbm2(hit.x * 0.11, hit.z * 0.2, 5, 7U), n2 = Fbm2(hit.x * 0.11 + 9.0, hit.z * 0.2 - 4.0, 5, 8U);
                 const P3 n = Unit(P3{e * n1, 1.0, e * n2});
                 const P3 r = d - n * (2.0 * Dot(d, n));
                 const P3 refl = r.y > 0.02 ? r : Unit(P3{r.x, 0.02, r.z});
@@ -158,6 +158,7 @@ void DrawBackground(Frame& f, const Camera& cam, const SkyMedia& sky, bool sea)
                 const Colour water = {0.67, 1.0, 0.75};
                 const double diffuse = std::max(0.0, Dot(n, Unit(P3{-1, 1, 0})));
                 c = env * (224.0 / 255.0) + water * (31.0 / 255.0 * diffuse);
+                f.depth[static_cast<size_t>(y) * f.width + x] = Dot(hit - cam.eye, cam.forward);
             } else {
                 c = SampleBox(sky, d);
             }

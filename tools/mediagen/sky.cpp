@@ -43,20 +43,40 @@ Vec3 Add(Vec3 a, Vec3 b)
 
 constexpr uint32_t kCloudSeed = 107;
 
+// Rounded heaps: smooth bumps at jittered cell centres, some cells empty.
+double Puffs(double x, double z, uint32_t seed, double presence)
+{
+    const double fx = std::floor(x), fz = std::floor(z);
+    double sum = 0.0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const int cx = static_cast<int>(fx) + i, cz = static_cast<int>(fz) + j;
+            const uint32_t h = Hash(cx, cz, seed);
+            if ((h & 0xff) / 255.0 > presence)
+                continue;
+            const double px = cx + 0.2 + 0.6 * ((h >> 8) & 0xff) / 255.0;
+            const double pz = cz + 0.2 + 0.6 * ((h >> 16) & 0xff) / 255.0;
+            const double radius = 0.45 + 0.35 * ((h >> 24) & 0xff) / 255.0;
+            const double d2 = ((x - px) * (x - px) + (z - pz) * (z - pz)) / (radius * radius);
+            if (d2 < 1.0)
+                sum += (1.0 - d2) * (1.0 - d2) * (0.7 + 0.3 * radius);
+        }
+    return sum;
+}
+
 // Cloud thickness at a point of the cloud layer (layer altitude = 1).
 double CloudThickness(double x, double z, int octaves)
 {
     // Large-scale weather: where the cover closes into stratocumulus and where it breaks into cumulus.
-    const double weather = Fbm2(x * 0.11 + 3.7, z * 0.11 - 1.3, 3, kCloudSeed + 1);
-    const double cover = 0.50 + 0.34 * weather;
-    // Domain warp bends the cells into rounded, irregular heaps.
-    const double wx = x + 0.55 * Fbm2(x * 0.45, z * 0.45, 3, kCloudSeed + 2);
-    const double wz = z + 0.55 * Fbm2(x * 0.45 + 11.0, z * 0.45 - 7.0, 3, kCloudSeed + 3);
-    const double shape = Fbm2(wx * 0.9, wz * 0.9, std::min(octaves, 3), kCloudSeed + 4);
+    const double weather = Fbm2(x * 0.09 + 3.7, z * 0.09 - 1.3, 3, kCloudSeed + 1);
+    const double strato = Smoothstep(0.15, 0.6, weather);
+    // Domain warp bends the cells into irregular heaps.
+    const double wx = x + 0.38 * Fbm2(x * 0.55, z * 0.55, 2, kCloudSeed + 2);
+    const double wz = z + 0.38 * Fbm2(x * 0.55 + 11.0, z * 0.55 - 7.0, 2, kCloudSeed + 3);
     // Billowed detail makes the cauliflower edges of cumulus.
     double detail = 0.0;
     if (octaves > 3) {
-        double amp = 0.5, freq = 3.6, norm = 0.0;
+        double amp = 0.5, freq = 4.2, norm = 0.0;
         for (int i = 3; i < octaves; ++i) {
             detail += amp * (1.0 - 2.0 * std::fabs(Noise2(wx * freq, wz * freq, kCloudSeed + 10 + i)));
             norm += amp;
@@ -65,8 +85,14 @@ double CloudThickness(double x, double z, int octaves)
         }
         detail /= norm;
     }
-    const double d = 0.5 + 0.5 * shape + 0.14 * detail;
-    return std::max(0.0, d - (1.0 - cover)) * 3.2;
+    // Cumulus: big heaps with smaller turrets on them.
+    const double heaps = Puffs(wx * 0.8, wz * 0.8, kCloudSeed + 5, 0.42);
+    const double turrets = Puffs(wx * 2.3, wz * 2.3, kCloudSeed + 6, 0.8) * Smoothstep(0.05, 0.4, heaps);
+    const double cumulus = heaps * 0.85 + turrets * 0.45 + 0.4 * detail - 0.36;
+    // Stratocumulus: a layer of merged rolls with gaps.
+    const double rolls = 0.5 + 0.5 * Fbm2(wx * 1.1, wz * 1.6, std::min(octaves, 4), kCloudSeed + 4);
+    const double stratocumulus = rolls * (0.75 + 0.5 * Puffs(wx * 1.4, wz * 2.0, kCloudSeed + 7, 0.9)) + 0.35 * detail - 0.8;
+    return std::max(0.0, Mix(cumulus, stratocumulus, strato)) * 3.0;
 }
 
 struct CloudSample {
@@ -92,19 +118,19 @@ CloudSample ShadeClouds(Vec3 dir, Vec3 sun)
     const double towards = CloudThickness(px + sx / sl * step, pz + sz / sl * step, octaves);
     const double further = CloudThickness(px + sx / sl * step * 3.0, pz + sz / sl * step * 3.0, std::min(octaves, 5));
     // Seen from below, light reaches us through the cloud: thick cores are grey, thin rims glow.
-    const double transmit = std::exp(-1.35 * thick);
-    const double sunward = std::exp(-0.9 * (towards + 0.5 * further));
+    const double transmit = std::exp(-1.6 * thick);
+    const double sunward = std::exp(-1.7 * (towards + 0.6 * further));
     const double cosSun = Dot(dir, sun);
     const double forward = std::pow(std::max(0.0, cosSun), 6.0);
-    const Vec3 base = {0.47, 0.51, 0.58};
+    const Vec3 base = {0.56, 0.59, 0.66};
     const Vec3 lit = {1.02, 0.99, 0.94};
     const Vec3 rim = {1.25, 1.12, 0.92};
-    double light = Clamp(0.28 + 0.72 * sunward * (0.45 + 0.55 * transmit), 0.0, 1.0);
+    double light = Clamp(0.30 + 0.70 * sunward * (0.5 + 0.5 * transmit), 0.0, 1.0);
     Vec3 c = Lerp(base, lit, light);
     c = Add(c, Scale(rim, forward * transmit * 1.4));
     // Cloud tops high in the sky catch more skylight: a slight lift towards the zenith.
     c = Lerp(c, Vec3{0.80, 0.84, 0.90}, 0.12 * dir.y);
-    out.alpha = 1.0 - std::exp(-2.6 * thick);
+    out.alpha = 1.0 - std::exp(-3.6 * thick);
     out.alpha *= Smoothstep(0.004, 0.06, dir.y);
     out.colour = c;
     return out;
@@ -125,10 +151,11 @@ Vec3 SkyRadiance(Vec3 direction)
     if (dir.y < 0.0) {
         // Sea haze: pale at the horizon, darkening quickly to the colour of deep water.
         const double depth = -dir.y;
+        const Vec3 seaHaze = {0.55, 0.62, 0.66};
         const Vec3 deep = {0.075, 0.125, 0.17};
-        const Vec3 mid = {0.30, 0.39, 0.45};
-        Vec3 c = depth < 0.08 ? Lerp(horizonHaze, mid, Smoothstep(0.0, 0.08, depth))
-                              : Lerp(mid, deep, Smoothstep(0.08, 0.5, depth));
+        const Vec3 mid = {0.28, 0.36, 0.42};
+        Vec3 c = depth < 0.06 ? Lerp(seaHaze, mid, Smoothstep(0.0, 0.06, depth))
+                              : Lerp(mid, deep, Smoothstep(0.06, 0.5, depth));
         return c;
     }
     const double up = dir.y;

@@ -16,13 +16,13 @@ namespace mediagen {
 const AtlasRect kAtlasDeck = {0.00, 0.00, 0.60, 0.24};
 const AtlasRect kAtlasMetal = {0.62, 0.00, 0.80, 0.115};
 const AtlasRect kAtlasVarnish = {0.82, 0.00, 1.00, 0.115};
-const AtlasRect kAtlasWhite = {0.62, 0.135, 1.00, 0.24};
+const AtlasRect kAtlasWhite = {0.62, 0.135, 0.80, 0.24};
 const AtlasRect kAtlasCabin = {0.00, 0.26, 0.21, 0.53};
 const AtlasRect kAtlasSail = {0.23, 0.26, 0.99, 0.53};
 const AtlasRect kAtlasHull = {0.00, 0.55, 1.00, 1.00};
 const AtlasRect kAtlasDark = {0.02, 0.955, 0.98, 0.995};
-const AtlasRect kAtlasFlag = {0.22, 0.535, 0.30, 0.548};
-const AtlasRect kAtlasEnsign = {0.32, 0.535, 0.42, 0.548};
+const AtlasRect kAtlasFlag = {0.82, 0.135, 0.90, 0.24};
+const AtlasRect kAtlasEnsign = {0.91, 0.135, 0.99, 0.24};
 
 namespace {
 
