@@ -43,7 +43,7 @@ struct Breaker {
     double length;   // how long the wash runs out, seconds
 };
 
-const Breaker kBreakers[] = {{1.10, 1.00, 3.4}, {5.35, 0.78, 2.9}};
+const Breaker kBreakers[] = {{1.10, 1.00, 4.1}, {5.35, 0.80, 3.7}};
 
 // Time since the crash, wrapped into (-loop/2, loop/2].
 double SinceCrash(double t, double crash)
@@ -66,18 +66,19 @@ double White(const std::vector<double>& noise, int i)
 std::vector<uint8_t> SurfWave()
 {
     Random random(145);
-    std::vector<double> noiseA(kSamples), noiseB(kSamples), noiseC(kSamples), bubbles(kSamples);
+    std::vector<double> noiseA(kSamples), noiseB(kSamples), noiseC(kSamples), noiseD(kSamples), bubbles(kSamples);
     for (int i = 0; i < kSamples; ++i) {
         noiseA[i] = random.Gaussian();
         noiseB[i] = random.Gaussian();
         noiseC[i] = random.Gaussian();
-        const double u = random.Uniform();
-        bubbles[i] = u < 0.006 ? random.Range(-1.0, 1.0) : 0.0;
+        noiseD[i] = random.Gaussian();
+        bubbles[i] = random.Uniform();
     }
 
-    Svf roarLow, roarBody, crashBand, crashAir, rumble, washHigh, washBody, dcBlock;
-    Svf bubbleBank[4];
-    const double bubbleFreq[4] = {1150.0, 1730.0, 2480.0, 3320.0};
+    Svf roarLow, roarBody, roarHiss, crashBand, crashAir, rumble, washHigh, washBody, fizzBand, dcBlock, air;
+    // Fizz: the foam's bubbles burst as short noise crackles, denser where the wash is strong.
+    double crackle = 0.0;
+    const double crackleDecay = std::exp(-1.0 / (0.0035 * kRate));
 
     std::vector<double> mix(kSamples);
     for (int n = 0; n < 2 * kSamples; ++n) {
@@ -90,7 +91,7 @@ std::vector<uint8_t> SurfWave()
             // The wave steepens and rumbles before it breaks, then the water runs out.
             rumbleEnv += b.strength * Smoothstep(-1.6, 0.05, d) * std::exp(-std::max(0.0, d) / 0.9);
             if (d >= 0.0) {
-                const double attack = Smoothstep(0.0, 0.07, d);
+                const double attack = Smoothstep(-0.04, 0.16, d);
                 crashEnv += b.strength * attack * std::exp(-d / 0.42);
                 const double wash = Smoothstep(0.08, 0.55, d) * std::exp(-std::max(0.0, d - 0.5) / (b.length * 0.42)) *
                                     (1.0 - Smoothstep(b.length * 0.8, b.length + 0.6, d));
@@ -105,7 +106,8 @@ std::vector<uint8_t> SurfWave()
         const double swell = 0.75 + 0.25 * std::cos(2.0 * kPi * (t - 1.4) / kLoopSeconds * 2.0);
         roarLow.Run(White(noiseA, i), 110.0, 0.7);
         roarBody.Run(White(noiseA, i + 9000), 420.0, 0.6);
-        const double roar = (1.9 * roarLow.lp + 0.55 * roarBody.lp) * swell * (0.8 + 0.4 * washEnv);
+        roarHiss.Run(White(noiseA, i + 31000), 1800.0, 0.6);
+        const double roar = (1.9 * roarLow.lp + 0.55 * roarBody.lp + 0.05 * roarHiss.hp) * swell * (0.8 + 0.4 * washEnv);
 
         rumble.Run(White(noiseB, i), 190.0, 0.8);
         crashBand.Run(White(noiseB, i + 4000), 950.0, 0.55);
@@ -114,16 +116,18 @@ std::vector<uint8_t> SurfWave()
 
         washHigh.Run(White(noiseC, i), cutoff, 0.7);
         washBody.Run(White(noiseC, i + 23000), cutoff * 0.45, 0.9);
-        double fizz = 0.0;
-        for (int k = 0; k < 4; ++k) {
-            const double impulse = bubbles[static_cast<size_t>((i + k * 21001) % kSamples)];
-            bubbleBank[k].Run(impulse * 6.0, bubbleFreq[k], 9.0);
-            fizz += bubbleBank[k].bp;
-        }
-        const double wash = washEnv * (0.55 * washHigh.hp + 0.35 * washBody.bp + 0.9 * fizz * washEnv);
+        crackle *= crackleDecay;
+        const double chance = 0.012 * std::min(1.0, washEnv * 1.3);
+        const double draw = bubbles[static_cast<size_t>(i)];
+        if (draw < chance)
+            crackle = std::max(crackle, 0.35 + 0.65 * draw / chance);
+        fizzBand.Run(White(noiseD, i) * crackle, 3000.0, 0.5);
+        const double wash = washEnv * (0.55 * washHigh.hp + 0.35 * washBody.bp) + 0.3 * fizzBand.bp * std::min(1.0, washEnv);
 
         const double raw = roar * 0.22 + rumble.lp * rumbleEnv * 0.9 + crash * 0.55 + wash * 0.5;
-        dcBlock.Run(raw, 25.0, 0.7);
+        // Air and distance soften the top of the spectrum.
+        air.Run(raw, 3600.0, 0.6);
+        dcBlock.Run(air.lp, 25.0, 0.7);
         if (n >= kSamples)
             mix[i] = dcBlock.hp;
     }
@@ -134,6 +138,7 @@ std::vector<uint8_t> SurfWave()
     const double scale = peak > 0.0 ? 0.82 * 32767.0 / peak : 0.0;
 
     std::vector<uint8_t> wave;
+    wave.reserve(44 + kSurfDataBytes);
     auto put16 = [&](uint32_t v) {
         wave.push_back(static_cast<uint8_t>(v & 0xff));
         wave.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
@@ -142,7 +147,10 @@ std::vector<uint8_t> SurfWave()
         put16(v & 0xffff);
         put16(v >> 16);
     };
-    auto tag = [&](const char* t) { wave.insert(wave.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int k = 0; k < 4; ++k)
+            wave.push_back(static_cast<uint8_t>(t[k]));
+    };
     tag("RIFF");
     put32(36 + kSurfDataBytes);
     tag("WAVE");
