@@ -68,7 +68,7 @@ double Puffs(double x, double z, uint32_t seed, double presence)
 double CloudThickness(double x, double z, int octaves)
 {
     // Large-scale weather: where the cover closes into stratocumulus and where it breaks into cumulus.
-    const double weather = Fbm2(x * 0.09 + 3.7, z * 0.09 - 1.3, 3, kCloudSeed + 1);
+    const double weather = Fbm2(x * 0.09 + 1.9, z * 0.09 + 0.6, 3, kCloudSeed + 1) + 0.12 * x / (1.0 + std::fabs(x));
     const double strato = Smoothstep(0.15, 0.6, weather);
     // Domain warp bends the cells into irregular heaps.
     const double wx = x + 0.38 * Fbm2(x * 0.55, z * 0.55, 2, kCloudSeed + 2);
@@ -86,13 +86,15 @@ double CloudThickness(double x, double z, int octaves)
         detail /= norm;
     }
     // Cumulus: big heaps with smaller turrets on them.
-    const double heaps = Puffs(wx * 0.8, wz * 0.8, kCloudSeed + 5, 0.42);
-    const double turrets = Puffs(wx * 2.3, wz * 2.3, kCloudSeed + 6, 0.8) * Smoothstep(0.05, 0.4, heaps);
+    const double heaps = Puffs(wx * 1.3, wz * 1.3, kCloudSeed + 5, 0.5);
+    const double turrets = Puffs(wx * 3.6, wz * 3.6, kCloudSeed + 6, 0.8) * Smoothstep(0.05, 0.4, heaps);
     const double cumulus = heaps * 0.85 + turrets * 0.45 + 0.4 * detail - 0.36;
     // Stratocumulus: a layer of merged rolls with gaps.
     const double rolls = 0.5 + 0.5 * Fbm2(wx * 1.1, wz * 1.6, std::min(octaves, 4), kCloudSeed + 4);
     const double stratocumulus = rolls * (0.75 + 0.5 * Puffs(wx * 1.4, wz * 2.0, kCloudSeed + 7, 0.9)) + 0.35 * detail - 0.8;
-    return std::max(0.0, Mix(cumulus, stratocumulus, strato)) * 3.0;
+    // Fade in over a small margin so stray specks of detail do not dot the clear sky.
+    const double value = Mix(cumulus, stratocumulus, strato);
+    return std::max(0.0, value - 0.015) * Smoothstep(0.015, 0.09, value) * 3.0;
 }
 
 struct CloudSample {
@@ -118,8 +120,8 @@ CloudSample ShadeClouds(Vec3 dir, Vec3 sun)
     const double towards = CloudThickness(px + sx / sl * step, pz + sz / sl * step, octaves);
     const double further = CloudThickness(px + sx / sl * step * 3.0, pz + sz / sl * step * 3.0, std::min(octaves, 5));
     // Seen from below, light reaches us through the cloud: thick cores are grey, thin rims glow.
-    const double transmit = std::exp(-1.6 * thick);
-    const double sunward = std::exp(-1.7 * (towards + 0.6 * further));
+    const double transmit = std::exp(-0.9 * thick);
+    const double sunward = std::exp(-1.1 * (towards + 0.6 * further));
     const double cosSun = Dot(dir, sun);
     const double forward = std::pow(std::max(0.0, cosSun), 6.0);
     const Vec3 base = {0.56, 0.59, 0.66};
