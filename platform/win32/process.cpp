@@ -1,0 +1,117 @@
+// Process services on POSIX. The command line is rebuilt from /proc/self/cmdline
+// the first time it is asked for, unless the entry point set it from argv.
+#include "platform/win32/process.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+char commandLine[32768];
+bool commandLineSet = false;
+DWORD reportedPlatformId = VER_PLATFORM_WIN32_NT;
+
+void AppendArgument(std::string& line, const char* argument)
+{
+    if (!line.empty())
+        line += ' ';
+    if (std::strchr(argument, ' ')) {
+        line += '"';
+        line += argument;
+        line += '"';
+    } else {
+        line += argument;
+    }
+}
+
+void ReadProcessCommandLine()
+{
+    std::vector<char> bytes;
+    const int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(fd, chunk, sizeof chunk)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        close(fd);
+    }
+    // The terminator goes in before any pointer into the bytes is taken.
+    const size_t length = bytes.size();
+    bytes.push_back('\0');
+    std::vector<const char*> argv;
+    for (size_t i = 0; i < length;) {
+        argv.push_back(&bytes[i]);
+        i += std::strlen(&bytes[i]) + 1;
+    }
+    win32::BuildCommandLine(static_cast<int>(argv.size()), argv.data(), commandLine, sizeof commandLine);
+    commandLineSet = true;
+}
+
+} // namespace
+
+namespace win32 {
+
+void BuildCommandLine(int argc, const char* const* argv, char* out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return;
+    std::string line;
+    for (int i = 0; i < argc; ++i)
+        AppendArgument(line, argv[i] ? argv[i] : "");
+    std::snprintf(out, outSize, "%s", line.c_str());
+}
+
+void SetProcessCommandLine(const char* line)
+{
+    std::snprintf(commandLine, sizeof commandLine, "%s", line ? line : "");
+    commandLineSet = true;
+}
+
+void SetReportedPlatformId(DWORD platformId)
+{
+    reportedPlatformId = platformId;
+}
+
+} // namespace win32
+
+LPSTR GetCommandLineA()
+{
+    if (!commandLineSet)
+        ReadProcessCommandLine();
+    return commandLine;
+}
+
+BOOL GetVersionExA(OSVERSIONINFOA* info)
+{
+    if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA))
+        return FALSE;
+    info->dwMajorVersion = 5;
+    info->dwMinorVersion = 1;
+    info->dwBuildNumber = 2600;
+    info->dwPlatformId = reportedPlatformId;
+    info->szCSDVersion[0] = '\0';
+    return TRUE;
+}
+
+HANDLE GetCurrentThread()
+{
+    // The pseudo handle of the calling thread, as Windows returns it.
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority)
+{
+    if (thread != GetCurrentThread())
+        return FALSE;
+    sched_param param {};
+    if (priority <= THREAD_PRIORITY_IDLE)
+        return pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
+    return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
+}
