@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include "tests/media/media_test_support.h"
+#include "tools/mediagen/image_io.h"
 
 namespace {
 
@@ -24,10 +23,10 @@ using media_test::XObject;
 struct Decoded {
     int width = 0, height = 0, components = 0;
     bool progressive = false;
-    std::vector<uint8_t> rgb;
+    mediagen::Image image;
     std::array<double, 3> At(int x, int y) const
     {
-        const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        const uint8_t* p = image.At(x, y);
         return {double(p[0]), double(p[1]), double(p[2])};
     }
     double Luma(int x, int y) const
@@ -37,42 +36,15 @@ struct Decoded {
     }
 };
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
-
 bool Decode(const std::vector<uint8_t>& bytes, Decoded* out)
 {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = OnJpegError;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
+    mediagen::JpegInfo info;
+    if (!mediagen::DecodeJpeg(bytes, &out->image, &info))
         return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    out->width = static_cast<int>(info.image_width);
-    out->height = static_cast<int>(info.image_height);
-    out->components = info.num_components;
-    out->progressive = info.progressive_mode != 0;
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out->rgb.resize(static_cast<size_t>(out->width) * out->height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &out->rgb[static_cast<size_t>(info.output_scanline) * out->width * 3];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
+    out->width = out->image.width;
+    out->height = out->image.height;
+    out->components = info.components;
+    out->progressive = info.progressive;
     return true;
 }
 

@@ -73,7 +73,7 @@ std::vector<uint8_t> EncodeJpeg(const Image& image, JpegKind kind, int quality)
     return bytes;
 }
 
-bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image)
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image, JpegInfo* header)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -86,6 +86,10 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    if (header) {
+        header->components = info.num_components;
+        header->progressive = info.progressive_mode != 0;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     *image = Image(static_cast<int>(info.output_width), static_cast<int>(info.output_height));

@@ -23,8 +23,14 @@ struct Image {
 
 enum class JpegKind { Baseline, Progressive };
 
+struct JpegInfo {
+    int components = 0; // in the file, before conversion to RGB
+    bool progressive = false;
+};
+
 std::vector<uint8_t> EncodeJpeg(const Image& image, JpegKind kind, int quality);
-bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image);
+// Decodes to RGB; `info` (may be null) receives what the file's header says.
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image, JpegInfo* info = nullptr);
 
 bool WritePng(const std::string& path, const Image& image);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -282,7 +282,7 @@ bool RenderPreviews(const std::string& mediaDir, const std::string& outDir)
             const Colour c = SampleBox(sky, P3{std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)});
             panorama.Set(x, y, c.r, c.g, c.b);
         }
-    bool ok = Save(outDir + "/sky_panorama.png", panorama);
+    bool ok = Save(outDir + "/sky_box_panorama.png", panorama);
 
     const std::vector<Mesh> hull = BuildYachtMeshes();
     const Mesh sail = BuildSailMesh();
@@ -294,9 +294,9 @@ bool RenderPreviews(const std::string& mediaDir, const std::string& outDir)
         bool sea;
     };
     const View views[] = {
-        {"scene.png", {95.0, 24.0, 78.0}, {0.0, 24.0, 0.0}, true},
+        {"yacht_at_sea.png", {95.0, 24.0, 78.0}, {0.0, 24.0, 0.0}, true},
         {"yacht_bow.png", {48.0, 16.0, 62.0}, {0.0, 18.0, 0.0}, true},
-        {"yacht_side.png", {-110.0, 12.0, -4.0}, {0.0, 26.0, -2.0}, false},
+        {"yacht_profile.png", {-110.0, 12.0, -4.0}, {0.0, 26.0, -2.0}, false},
         {"sky_up.png", {0.0, 5.0, 0.0}, {-60.0, 40.0, 10.0}, true},
     };
     constexpr int kSuper = 2;
