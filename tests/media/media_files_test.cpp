@@ -221,6 +221,13 @@ MeshView CheckMesh(const XObject& mesh)
             EXPECT_LT(p[k], view.vertices) << mesh.name << " face " << f;
         view.triangles.push_back({p[1], p[2], p[3]});
     }
+    // A loader that compacts the mesh would drop unused vertices and change the counts.
+    std::vector<bool> used(view.vertices, false);
+    for (const auto& t : view.triangles)
+        for (uint32_t v : t)
+            if (v < view.vertices)
+                used[v] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << mesh.name << ": unused vertices";
     const XObject* normals = mesh.Child("MeshNormals");
     const XObject* uvs = mesh.Child("MeshTextureCoords");
     EXPECT_NE(normals, nullptr) << mesh.name;
@@ -394,8 +401,17 @@ TEST(MediaMeshes, SailHasACamberNotAFlatSheet)
     // Distance of every vertex from the plane through luff and foot: a flat sheet stays near 0.
     const std::vector<float>& p = mesh->floats;
     ASSERT_GE(p.size(), 3u * 91);
-    const std::array<double, 3> tack = {p[0], p[1], p[2]}, head = {p[3 * 90], p[3 * 90 + 1], p[3 * 90 + 2]};
-    const std::array<double, 3> clew = {p[3 * 9], p[3 * 9 + 1], p[3 * 9 + 2]};
+    // Corners found by position, not by vertex order: tack low at the mast, clew far out, head at the top.
+    auto corner = [&](auto score) {
+        size_t best = 0;
+        for (size_t i = 0; i + 2 < p.size(); i += 3)
+            if (score(&p[i]) > score(&p[best]))
+                best = i;
+        return std::array<double, 3>{p[best], p[best + 1], p[best + 2]};
+    };
+    const auto tack = corner([](const float* v) { return -v[0] - v[1]; });
+    const auto clew = corner([](const float* v) { return v[0] - v[1]; });
+    const auto head = corner([](const float* v) { return v[1]; });
     const std::array<double, 3> a = {head[0] - tack[0], head[1] - tack[1], head[2] - tack[2]};
     const std::array<double, 3> b = {clew[0] - tack[0], clew[1] - tack[1], clew[2] - tack[2]};
     std::array<double, 3> n = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
