@@ -128,6 +128,16 @@ CloudSample ShadeClouds(Vec3 dir, Vec3 sun)
     const Vec3 lit = {1.02, 0.99, 0.94};
     const Vec3 rim = {1.25, 1.12, 0.92};
     double light = Clamp(0.30 + 0.70 * sunward * (0.5 + 0.5 * transmit), 0.0, 1.0);
+    // Low in the sky a heap shows its near side above its flat base: brighter where the
+    // thickness falls off towards the viewer, greyer further in where only the base is seen.
+    const double rl = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    if (rl > 1e-6) {
+        const double reach = 0.05 * distance;
+        const double nearer = CloudThickness(px - dir.x / rl * reach, pz - dir.z / rl * reach, std::min(octaves, 5));
+        const double side = Clamp((thick - nearer) * 1.5, -1.0, 1.0);
+        const double low = 1.0 - Smoothstep(0.05, 0.45, dir.y);
+        light = Clamp(light + low * (0.30 * side - 0.12), 0.0, 1.0);
+    }
     Vec3 c = Lerp(base, lit, light);
     c = Add(c, Scale(rim, forward * transmit * 1.4));
     // Cloud tops high in the sky catch more skylight: a slight lift towards the zenith.
