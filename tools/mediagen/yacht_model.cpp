@@ -535,7 +535,8 @@ Mesh BuildSailMesh()
     const double lo[3] = {0.0, 19.0, -4.5}, hi[3] = {13.6, 70.0, 1.6};
     FitExtents({&m}, lo, hi);
     ComputeNormals(m);
-    assert(m.positions.size() == 91 && m.faces.size() == 150 && "sail rows no longer give 91 vertices and 150 faces");
+    assert(m.positions.size() == 91 && m.faces.size() == 150 &&
+           "the sail must have 91 vertices and 150 faces: keep kSailRows summing to 91 with 150 triangles");
     return m;
 }
 
@@ -561,6 +562,8 @@ std::vector<Mesh> BuildYachtMeshes()
     BuildKeel(meshes[0]);
     BuildRigAndFittings(meshes[0], rig);
     BuildBoom(meshes[1], meshes[2], rig);
+    assert(meshes[0].positions.size() == 1323 && meshes[0].faces.size() == 1066 &&
+           "obj0 must have 1323 vertices and 1066 faces: balance a change with the fittings or the flags");
     const double lo[3] = {-8.3, 3.4, -29.4}, hi[3] = {14.3, 77.1, 26.2};
     FitExtents({&meshes[0], &meshes[1], &meshes[2]}, lo, hi);
     for (Mesh& m : meshes)
