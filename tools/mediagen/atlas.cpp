@@ -30,14 +30,16 @@ double Periodic(double x, double period, double phase = 0.0)
     return std::fabs(f - std::floor(f + 0.5)) * period;
 }
 
+constexpr double kDeckPlanks = 22.0;
+
 Rgb Deck(double s, double t, double px)
 {
     // Teak planks along s with black caulking and butt joints.
-    const double plank = t * 15.0;
+    const double plank = t * kDeckPlanks;
     const int index = static_cast<int>(std::floor(plank));
     const double inPlank = plank - index;
     const double butt = (Hash(index, 0, 31U) & 0xffff) / 65536.0;
-    const double segment = std::floor(s * 3.0 + butt);
+    const double segment = std::floor(s * 2.0 + butt);
     const uint32_t id = Hash(index, static_cast<int>(segment), 32U);
     const double tone = 0.86 + 0.22 * ((id & 0xff) / 255.0);
     const double grain = Fbm2(s * 60.0 + (id & 0xfff), t * 900.0, 4, 33U);
@@ -45,8 +47,8 @@ Rgb Deck(double s, double t, double px)
     Rgb wood = {0.55 * tone, 0.38 * tone, 0.22 * tone};
     wood = Scale(wood, 1.0 + 0.14 * grain + 0.05 * fine);
     wood = Mix(wood, Rgb{0.62, 0.56, 0.47}, 0.25 + 0.1 * Fbm2(s * 4.0, t * 4.0, 3, 35U)); // weathered silver
-    const double seam = Smoothstep(1.4 * px * 15.0, 0.5 * px * 15.0, std::min(inPlank, 1.0 - inPlank));
-    const double buttLine = Smoothstep(1.2 * px, 0.4 * px, Periodic(s * 3.0 + butt, 1.0) / 3.0);
+    const double seam = Smoothstep(1.1 * px * kDeckPlanks, 0.4 * px * kDeckPlanks, std::min(inPlank, 1.0 - inPlank));
+    const double buttLine = Smoothstep(1.2 * px, 0.4 * px, Periodic(s * 2.0 + butt, 1.0) / 2.0);
     return Mix(wood, Rgb{0.07, 0.06, 0.05}, std::max(seam, buttLine) * 0.9);
 }
 

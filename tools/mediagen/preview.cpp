@@ -298,6 +298,7 @@ bool RenderPreviews(const std::string& mediaDir, const std::string& outDir)
         {"yacht_bow.png", {48.0, 16.0, 62.0}, {0.0, 18.0, 0.0}, true},
         {"yacht_profile.png", {-110.0, 12.0, -4.0}, {0.0, 26.0, -2.0}, false},
         {"sky_up.png", {0.0, 5.0, 0.0}, {-60.0, 40.0, 10.0}, true},
+        {"yacht_deck.png", {-34.0, 58.0, -52.0}, {0.0, 8.0, -4.0}, true},
     };
     constexpr int kSuper = 2;
     for (const View& view : views) {
