@@ -147,22 +147,15 @@ Rgb Hull(double s, double y, double py)
     Rgb c = Scale(navy, 1.0 + 0.08 * dirt);
     // Gloss paint still shows the plank seams faintly.
     const double seam = Smoothstep(1.2 * py, 0.3 * py, Periodic(y, 0.95, 0.2));
-    c = Scale(c, 1.0 - 0.25 * seam * Smoothstep(10.8, 11.5, y));
+    c = Scale(c, 1.0 - 0.25 * seam * Smoothstep(kWaterlineY + 0.8, kWaterlineY + 1.5, y));
     c = Mix(c, gold, Line(y, 15.05, 0.09 + py));
-    const double boot = Smoothstep(10.85 + py, 10.85 - py, y);
+    const double boot = Smoothstep(kWaterlineY + 0.85 + py, kWaterlineY + 0.85 - py, y);
     c = Mix(c, bootTop, boot);
-    const double below = Smoothstep(10.25 + py, 10.25 - py, y);
+    const double below = Smoothstep(kWaterlineY + 0.25 + py, kWaterlineY + 0.25 - py, y);
     c = Mix(c, Scale(antifouling, 1.0 + 0.1 * dirt), below);
     // A little weed and shading down low.
-    c = Scale(c, 1.0 - 0.25 * Smoothstep(9.0, 6.8, y));
+    c = Scale(c, 1.0 - 0.25 * Smoothstep(kWaterlineY - 1.0, kWaterlineY - 3.2, y));
     return c;
-}
-
-double InverseHullV(double v)
-{
-    // HullTextureV is linear and decreasing in y; invert it from two samples.
-    const double v0 = HullTextureV(16.2), v1 = HullTextureV(6.7);
-    return 16.2 + (v - v0) * (6.7 - 16.2) / (v1 - v0);
 }
 
 bool In(const AtlasRect& r, double u, double v, double* s, double* t)
@@ -186,9 +179,9 @@ Image RenderYachtAtlas()
             double s = 0.0, t = 0.0;
             Rgb c = {0.35, 0.33, 0.30}; // gutters between regions: neutral, they bleed into mip levels
             if (In(kAtlasDark, u, v, &s, &t) || In(kAtlasHull, u, v, &s, &t)) {
-                const double ys = InverseHullV(v);
+                const double ys = HullHeightAtTextureV(v);
                 c = Hull((u - kAtlasHull.u0) / (kAtlasHull.u1 - kAtlasHull.u0), ys,
-                         std::fabs(InverseHullV(v + texel) - ys));
+                         std::fabs(HullHeightAtTextureV(v + texel) - ys));
             } else if (In(kAtlasFlag, u, v, &s, &t)) {
                 c = t < 0.5 ? Rgb{0.78, 0.10, 0.08} : Rgb{0.92, 0.90, 0.86};
             } else if (In(kAtlasEnsign, u, v, &s, &t)) {

@@ -152,7 +152,6 @@ void ComputeNormals(Mesh& m)
 constexpr double kSternZ = -29.4;
 constexpr double kLength = 55.6;
 constexpr double kHalfBeam = 8.3;
-constexpr double kWaterline = 10.0;
 
 double StationZ(double xi) { return kSternZ + kLength * xi; }
 
@@ -193,9 +192,11 @@ V3 HullPoint(double xi, double theta, double side)
     return {side * x, y, z};
 }
 
+constexpr double kPaintTop = 16.2, kPaintBottom = 6.7;
+
 double HullV(double y)
 {
-    return MapV(kAtlasHull, std::clamp((16.2 - y) / (16.2 - 6.7), 0.0, 1.0));
+    return MapV(kAtlasHull, std::clamp((kPaintTop - y) / (kPaintTop - kPaintBottom), 0.0, 1.0));
 }
 
 double DeckY(double xi, double x)
@@ -496,6 +497,11 @@ const int kSailRows[] = {10, 10, 10, 9, 9, 9, 8, 8, 8, 8, 2};
 } // namespace
 
 double HullTextureV(double y) { return HullV(y); }
+
+double HullHeightAtTextureV(double v)
+{
+    return kPaintTop + (v - kAtlasHull.v0) / (kAtlasHull.v1 - kAtlasHull.v0) * (kPaintBottom - kPaintTop);
+}
 
 Mesh BuildSailMesh()
 {

@@ -23,8 +23,11 @@ struct Mesh {
 std::vector<Mesh> BuildYachtMeshes();
 Mesh BuildSailMesh();
 
-// The atlas v at which the hull paint shows model height y.
+// The hull's paint is mapped by model height: the atlas v that shows height y,
+// and back. The model floats with its waterline at this height.
+constexpr double kWaterlineY = 10.0;
 double HullTextureV(double y);
+double HullHeightAtTextureV(double v);
 
 // Atlas regions (u0, v0, u1, v1) shared by the model and the atlas painter.
 struct AtlasRect {
