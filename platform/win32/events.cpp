@@ -112,7 +112,10 @@ void buttonEvent(Window* w, const SDL_MouseButtonEvent& b)
     }
     if (down)
         setCursorFor(w, message);
-    post(w->handle, message, mouseKeys(SDL_GetMouseState(nullptr, nullptr)), MAKELPARAM(b.x, b.y), b.timestamp);
+    // The state when the event is read may be later than the press; the pressed button is down by definition.
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    buttons = down ? (buttons | SDL_BUTTON(b.button)) : (buttons & ~SDL_BUTTON(b.button));
+    post(w->handle, message, mouseKeys(buttons), MAKELPARAM(b.x, b.y), b.timestamp);
 }
 
 void activation(Window* w, bool gained)
@@ -177,7 +180,16 @@ void translate(const SDL_Event& e)
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if ((w = windowFromSdl(SDL_GetWindowFromID(e.key.windowID))))
+        // Without a window manager SDL may not know a keyboard focus yet; the
+        // key then goes where the pointer is, as X delivers it, or to our first window.
+        w = windowFromSdl(SDL_GetWindowFromID(e.key.windowID));
+        if (!w)
+            w = windowFromSdl(SDL_GetMouseFocus());
+        if (!w) {
+            auto all = allWindows();
+            w = all.empty() ? nullptr : all.front();
+        }
+        if (w)
             keyEvent(w, e.key);
         break;
     case SDL_MOUSEBUTTONDOWN:
