@@ -1,0 +1,29 @@
+// Construction of the ocean saver. Seeding the generator with 0 here fixes the
+// water's noise for every run.
+#include "shell/ocean_saver_app.h"
+
+#include "platform/win32/crt_random.h"
+#include "platform/win32/module_resources.h"
+
+#include <cstdio>
+
+COceanSaverApp* oceanAppForDialogProc = nullptr;
+
+namespace {
+constexpr UINT titleStringId = 1000;
+}
+
+COceanSaverApp::COceanSaverApp()
+{
+    oceanAppForDialogProc = this;
+    crt_srand(0);
+    std::snprintf(registryPath, sizeof registryPath, "%s", "Software\\Orlumin Software\\Screensavers\\Tidewander");
+    LoadStringA(instance, titleStringId, title, sizeof title);
+    needsDepthBuffer = TRUE;
+}
+
+COceanSaverApp::~COceanSaverApp()
+{
+    if (oceanAppForDialogProc == this)
+        oceanAppForDialogProc = nullptr;
+}

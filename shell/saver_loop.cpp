@@ -1,0 +1,95 @@
+// The saver's message loop: one frame over every device whenever no message
+// waits, or a step of the error display while an error is recorded; and the
+// two ways out, RequestSaverExit and EndSaver.
+#include "platform/win32/library.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/process.h"
+#include "platform/win32/window.h"
+#include "shell/frame_timer.h"
+#include "shell/saver_app.h"
+
+HRESULT CSaverApp::RunSaverLoop()
+{
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    isWindows9x = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+
+    if (mode == FullScreen && isWindows9x)
+        PreparePasswordCheck();
+
+    FrameTimer(Start);
+
+    if (!errorRecorded) {
+        const HRESULT prepared = PrepareScene();
+        if (FAILED(prepared))
+            return prepared;
+        CreateScreenDevices();
+    }
+
+    // With no window at all nothing could show the error or end the loop.
+    if (!mainWindow)
+        return mode == Preview ? S_OK : (errorRecorded ? errorResult : E_FAIL);
+
+    if (mode == FullScreen)
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+
+    MSG message = {};
+    while (message.message != WM_QUIT) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else if (errorRecorded) {
+            AnimateErrorBox();
+        } else {
+            RenderAllDevices();
+        }
+    }
+    return S_OK;
+}
+
+void CSaverApp::RenderAllDevices()
+{
+    appTime = FrameTimer(SinceStart);
+    elapsedTime = FrameTimer(SinceLastCall);
+
+    AdvanceFrame();
+    UpdateFrameRate();
+
+    for (DWORD i = 0; i < screenDeviceCount; ++i) {
+        SwitchToScreenDevice(i);
+        if (screenDevices[i].device && !RecoverScreenDevice(i))
+            return; // a lost device: nothing is drawn or presented this frame
+        DrawFrame();
+    }
+    for (DWORD i = 0; i < screenDeviceCount; ++i) {
+        if (!screenDevices[i].device)
+            continue;
+        SwitchToScreenDevice(i);
+        screenDevices[i].device->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void CSaverApp::RequestSaverExit()
+{
+    if (!(mode == Test || (mode == FullScreen && !checkingPassword)))
+        return;
+    if (mode == FullScreen && isWindows9x && verifyPassword) {
+        CheckPassword();
+        return;
+    }
+    EndSaver();
+}
+
+void CSaverApp::EndSaver()
+{
+    if (mode == FullScreen)
+        SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
+    ReleaseScreenDevices();
+    ReleaseScene();
+    if (passwordLibrary) {
+        FreeLibrary(passwordLibrary);
+        passwordLibrary = nullptr;
+        verifyPassword = nullptr;
+    }
+    PostQuitMessage(0);
+}

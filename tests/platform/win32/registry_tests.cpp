@@ -1,0 +1,536 @@
+// The registry store on real files in a temporary folder: values of each type
+// through the file and back, the size rules, keys and handles, the read-only
+// hives, damaged files, and several processes writing or dying mid-write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/win32/registry.h"
+#include "platform/win32/registry_store.h"
+
+namespace fs = std::filesystem;
+namespace reg = win32::registry;
+
+namespace {
+
+const char* const kSaverKey = "Software\\Orlumin Software\\Screensavers\\Tidewander";
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Points the store at a fresh temporary folder for each test.
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tw-registry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root_ / "system").c_str(), 1);
+        if (const char* home = std::getenv("HOME"))
+            home_ = home;
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_CONFIG_DIRS");
+        if (home_.empty())
+            unsetenv("HOME");
+        else
+            setenv("HOME", home_.c_str(), 1);
+        fs::remove_all(root_);
+    }
+
+    fs::path folder() const { return root_ / "config" / "tidewander"; }
+    fs::path userFile() const { return folder() / "user.reg"; }
+
+    HKEY createKey(HKEY parent, const char* path, DWORD* disposition = nullptr)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition),
+                  ERROR_SUCCESS);
+        return key;
+    }
+
+    static LONG setDword(HKEY key, const char* name, DWORD value)
+    {
+        return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    }
+
+    static LONG queryDword(HKEY key, const char* name, DWORD& value)
+    {
+        DWORD size = 4;
+        return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    }
+
+    fs::path root_;
+    std::string home_;
+};
+
+struct RoundTripCase {
+    const char* name;
+    DWORD type;
+    std::vector<BYTE> data;
+    const char* fileLine; // how the value reads in the file; null: not checked
+};
+
+std::vector<BYTE> textBytes(const std::string& text, bool terminated = true)
+{
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    if (terminated)
+        bytes.push_back(0);
+    return bytes;
+}
+
+TEST_F(Registry, EachTypeSurvivesTheFileAndReadsAsAPersonWouldWriteIt)
+{
+    std::vector<BYTE> guid = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe,
+                              0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
+    std::vector<BYTE> big(300);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = BYTE(i * 7);
+    const RoundTripCase cases[] = {
+        {"Speed", REG_DWORD, {0x1e, 0, 0, 0}, "\"Speed\"=dword:0000001e\n"},
+        {"Large", REG_DWORD, {0x78, 0x56, 0x34, 0xf2}, "\"Large\"=dword:f2345678\n"},
+        {"Pair", REG_BINARY, {1, 2}, "\"Pair\"=hex:01,02\n"},
+        {"Adapter ID", REG_BINARY, guid, "\"Adapter ID\"=hex:10,32,54,76,98,ba,dc,fe,01,23,45,67,89,ab,cd,ef\n"},
+        {"Nothing", REG_BINARY, {}, "\"Nothing\"=hex:\n"},
+        {"Long", REG_BINARY, big, nullptr},
+        {"URL1", REG_SZ, textBytes("http://example.org/a?b=1"), "\"URL1\"=\"http://example.org/a?b=1\"\n"},
+        {"Quo\"ted\\", REG_SZ, textBytes("say \"hi\" C:\\dir\\"), "\"Quo\\\"ted\\\\\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n"},
+        {"Blank", REG_SZ, textBytes(""), "\"Blank\"=\"\"\n"},
+        {"", REG_SZ, textBytes("\"C:\\browser.exe\" \"%1\""), "@=\"\\\"C:\\\\browser.exe\\\" \\\"%1\\\"\"\n"},
+        {"Accents", REG_SZ, textBytes("caf\xe9 \xc3\xa9"), "\"Accents\"=\"caf\xe9 \xc3\xa9\"\n"},
+        // What the text form cannot carry goes out as bytes with the type kept.
+        {"Lines", REG_SZ, textBytes("one\ntwo"), "\"Lines\"=hex(1):6f,6e,65,0a,74,77,6f,00\n"},
+        {"Unended", REG_SZ, textBytes("ab", false), "\"Unended\"=hex(1):61,62\n"},
+        {"Short", REG_DWORD, {5, 0}, "\"Short\"=hex(4):05,00\n"},
+        {"Untyped", REG_NONE, {0xff}, "\"Untyped\"=hex(0):ff\n"},
+    };
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    for (const RoundTripCase& c : cases)
+        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(), DWORD(c.data.size())), ERROR_SUCCESS)
+            << c.name;
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    std::string file = readText(userFile());
+    EXPECT_EQ(file.rfind("REGEDIT4\n", 0), 0u) << file;
+    EXPECT_NE(file.find("\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n"),
+              std::string::npos) << file;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fileLine) {
+            EXPECT_NE(file.find(c.fileLine), std::string::npos) << file;
+        }
+        DWORD type = 99;
+        std::vector<BYTE> got(c.data.size() + 8, 0xcc);
+        DWORD size = DWORD(got.size());
+        ASSERT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, got.data(), &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        ASSERT_EQ(size, c.data.size());
+        got.resize(size);
+        EXPECT_EQ(got, c.data);
+    }
+    RegCloseKey(key);
+
+    // Every line of the long value stays short enough to read in an editor.
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST_F(Registry, ReadsAFileEditedByHand)
+{
+    writeText(userFile(),
+              "; settings typed by hand\r\n"
+              "REGEDIT4\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER]\r\n"
+              "\"AtRoot\"=dword:7\r\n"
+              "[hkey_current_user\\SOFTWARE\\Orlumin Software\\Screensavers\\Tidewander]   \r\n"
+              "  \"Speed\" = dword:33\r\n"
+              "\"Adapter ID\"=hex:01,02,\\\r\n"
+              "    03, 04\r\n"
+              "\"URL1\"=\"http://x\"\r\n"
+              "\"Speed\"=dword:34\r\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD speed = 0, atRoot = 0;
+    EXPECT_EQ(queryDword(key, "SPEED", speed), ERROR_SUCCESS);
+    EXPECT_EQ(speed, 0x34u) << "a repeated value: the last line wins";
+    BYTE id[8] = {};
+    DWORD size = sizeof id;
+    EXPECT_EQ(RegQueryValueExA(key, "adapter id", nullptr, nullptr, id, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(std::vector<BYTE>(id, id + 4), (std::vector<BYTE>{1, 2, 3, 4}));
+    char url[32] = {};
+    size = sizeof url;
+    EXPECT_EQ(RegQueryValueExA(key, "URL1", nullptr, nullptr, reinterpret_cast<BYTE*>(url), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(url, "http://x");
+    EXPECT_EQ(size, 9u);
+    EXPECT_EQ(queryDword(HKEY_CURRENT_USER, "AtRoot", atRoot), ERROR_SUCCESS);
+    EXPECT_EQ(atRoot, 7u);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, QueryFollowsTheSizeInSizeOutRule)
+{
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    ASSERT_EQ(RegSetValueExA(key, "Text", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 4), ERROR_SUCCESS);
+
+    struct Case {
+        const char* what;
+        const char* name;
+        bool passData;
+        DWORD sizeIn;
+        LONG result;
+        DWORD sizeOut;
+        DWORD typeOut;
+        const char* dataOut; // 8 bytes after the call; 'x' is an untouched byte
+    } const cases[] = {
+        {"size asked", "Text", false, 0, ERROR_SUCCESS, 4, REG_SZ, "xxxxxxxx"},
+        {"too small", "Text", true, 3, ERROR_MORE_DATA, 4, REG_SZ, "xxxxxxxx"},
+        {"zero bytes", "Text", true, 0, ERROR_MORE_DATA, 4, REG_SZ, "xxxxxxxx"},
+        {"exact fit", "Text", true, 4, ERROR_SUCCESS, 4, REG_SZ, "abc\0xxxx"},
+        {"larger", "Text", true, 8, ERROR_SUCCESS, 4, REG_SZ, "abc\0xxxx"},
+        {"missing", "Absent", true, 8, ERROR_FILE_NOT_FOUND, 8, 77, "xxxxxxxx"},
+        {"missing, size asked", "Absent", false, 8, ERROR_FILE_NOT_FOUND, 8, 77, "xxxxxxxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char data[8];
+        std::memset(data, 'x', sizeof data);
+        DWORD size = c.sizeIn, type = 77;
+        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, c.passData ? reinterpret_cast<BYTE*>(data) : nullptr,
+                                   &size),
+                  c.result);
+        EXPECT_EQ(size, c.sizeOut);
+        EXPECT_EQ(type, c.typeOut);
+        EXPECT_EQ(std::string(data, 8), std::string(c.dataOut, 8));
+    }
+
+    BYTE byte = 0;
+    DWORD reserved = 0, size = 1;
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, &byte, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key, "Text", &reserved, nullptr, &byte, &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key, "Text", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_FALSE(fs::exists(userFile())) << "a failed open writes nothing";
+
+    DWORD disposition = 0;
+    HKEY saver = createKey(HKEY_CURRENT_USER, kSaverKey, &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    HKEY screen = createKey(saver, "Screen 1", &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    HKEY again = createKey(HKEY_CURRENT_USER, "software\\orlumin software\\screensavers\\tidewander\\SCREEN 1",
+                           &disposition);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY)) << "key names ignore case";
+
+    // The empty keys, the intermediate ones included, are in the file.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orlumin Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    std::string file = readText(userFile());
+    EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander\\Screen 1]\n"),
+              std::string::npos) << file;
+
+    // A value set through one handle reads through another on the same key.
+    ASSERT_EQ(setDword(screen, "Width", 800), ERROR_SUCCESS);
+    DWORD width = 0;
+    EXPECT_EQ(queryDword(again, "Width", width), ERROR_SUCCESS);
+    EXPECT_EQ(width, 800u);
+
+    for (const char* bad : {"\\Leading", "Two\\\\Slashes", "Bad\nName"})
+        EXPECT_EQ(RegCreateKeyExA(saver, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_INVALID_PARAMETER) << bad;
+    for (HKEY k : {saver, screen, again})
+        RegCloseKey(k);
+}
+
+TEST_F(Registry, HandlesAreRealAndBadOnesFailCleanly)
+{
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    DWORD value = 0;
+    HKEY bogus = reinterpret_cast<HKEY>(uintptr_t(0x12345678));
+    for (HKEY bad : {key, bogus, HKEY(nullptr)}) {
+        EXPECT_EQ(RegCloseKey(bad), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(setDword(bad, "Speed", 1), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(queryDword(bad, "Speed", value), ERROR_INVALID_HANDLE);
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(bad, "x", 0, KEY_READ, &sub), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCreateKeyExA(bad, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+                  ERROR_INVALID_HANDLE);
+    }
+    EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+
+    // A key opened for reading does not write.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(setDword(key, "Speed", 1), ERROR_ACCESS_DENIED);
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, ClassesRootAndLocalMachineAreReadOnlyFiles)
+{
+    const char* command = "http\\shell\\open\\command";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, command, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    // An administrator's file; the user's own folder, when it has one, wins.
+    writeText(root_ / "system" / "tidewander" / "classes.reg",
+              "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n@=\"system-browser \\\"%1\\\"\"\n");
+    writeText(root_ / "system" / "tidewander" / "machine.reg",
+              "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\DirectX SDK]\n"
+              "\"DX81SDK Samples Path\"=\"/opt/sdk\"\n");
+    auto expectBrowser = [&](const std::string& expected) {
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, command, 0, KEY_READ, &key), ERROR_SUCCESS);
+        char text[260] = {};
+        DWORD size = sizeof text;
+        EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(setDword(key, "x", 1), ERROR_ACCESS_DENIED);
+        RegCloseKey(key);
+    };
+    expectBrowser("system-browser \"%1\"");
+    writeText(folder() / "classes.reg",
+              "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n@=\"user-browser \\\"%1\\\"\"\n");
+    expectBrowser("user-browser \"%1\"");
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX SDK", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char path[260] = {};
+    DWORD size = sizeof path;
+    EXPECT_EQ(RegQueryValueExA(key, "DX81SDK Samples Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size),
+              ERROR_SUCCESS);
+    EXPECT_STREQ(path, "/opt/sdk");
+    RegCloseKey(key);
+
+    for (HKEY hive : {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE}) {
+        EXPECT_EQ(setDword(hive, "x", 1), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegCreateKeyExA(hive, "New", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegOpenKeyExA(hive, "http", 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_FALSE(fs::exists(folder() / "machine.reg"));
+    EXPECT_EQ(readText(folder() / "classes.reg").find("system"), std::string::npos);
+}
+
+TEST_F(Registry, DefaultsToTheHomeConfigFolderAndFailsWhenNoFolderCanBeMade)
+{
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", root_.c_str(), 1);
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    ASSERT_EQ(setDword(key, "Speed", 51), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(fs::exists(root_ / ".config" / "tidewander" / "user.reg"));
+
+    // A store that cannot be made fails the write instead of claiming it.
+    writeText(root_ / "plainfile", "x");
+    setenv("XDG_CONFIG_HOME", (root_ / "plainfile").c_str(), 1);
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(setDword(HKEY_CURRENT_USER, "Speed", 1), ERROR_SUCCESS);
+}
+
+struct DamagedCase {
+    const char* what;
+    std::string text;
+};
+
+TEST_F(Registry, DamagedFileReadsEmptyIsReportedOnceAndIsKeptAsideByTheNextWrite)
+{
+    const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n"
+                             "\"Speed\"=dword:00000033\n\"Adapter ID\"=hex:01,02,\\\n  03,04\n";
+    const DamagedCase cases[] = {
+        {"empty", ""},
+        {"binary", std::string("\x7f" "ELF\0\x01\x02garbage\n", 15)},
+        {"no header", good.substr(9)},
+        {"cut inside a number", good.substr(0, good.find("033") + 1)},
+        {"cut inside a continued line", good.substr(0, good.find("  03"))},
+        {"cut inside a key line", good.substr(0, 30)},
+        {"unclosed text", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"URL1\"=\"http://x\n"},
+        {"unknown escape", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"Path\"=\"C:\\temp\"\n"},
+        {"another hive", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n"},
+        {"bad hex", "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"B\"=hex:1,zz\n"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        writeText(userFile(), c.text);
+
+        testing::internal::CaptureStderr();
+        HKEY key = nullptr;
+        DWORD speed = 7;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(queryDword(HKEY_CURRENT_USER, "Speed", speed), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(queryDword(HKEY_CURRENT_USER, "Speed", speed), ERROR_FILE_NOT_FOUND);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(said, "cannot read the registry file"), 1u) << said;
+        EXPECT_NE(said.find(userFile().string()), std::string::npos) << said;
+        EXPECT_EQ(readText(userFile()), c.text) << "reading never rewrites the file";
+
+        testing::internal::CaptureStderr();
+        key = createKey(HKEY_CURRENT_USER, kSaverKey);
+        ASSERT_EQ(setDword(key, "Speed", 9), ERROR_SUCCESS);
+        RegCloseKey(key);
+        said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("user.reg.corrupt"), std::string::npos) << said;
+        EXPECT_EQ(readText(folder() / "user.reg.corrupt"), c.text);
+        speed = 0;
+        EXPECT_EQ(queryDword(key = createKey(HKEY_CURRENT_USER, kSaverKey), "Speed", speed), ERROR_SUCCESS);
+        EXPECT_EQ(speed, 9u);
+        RegCloseKey(key);
+    }
+
+    // A second damaged file does not replace the first one kept aside.
+    writeText(userFile(), "junk\n");
+    EXPECT_EQ(setDword(HKEY_CURRENT_USER, "x", 1), ERROR_SUCCESS);
+    EXPECT_EQ(readText(folder() / "user.reg.corrupt"), cases[std::size(cases) - 1].text);
+    EXPECT_EQ(readText(folder() / "user.reg.corrupt.1"), "junk\n");
+}
+
+// Several processes write different values to one key at once; the lock and
+// the re-read under it must keep every one of them.
+TEST_F(Registry, ConcurrentWritersLoseNothing)
+{
+    constexpr int kWriters = 3, kValues = 30;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(go[1]);
+            char byte;
+            if (read(go[0], &byte, 1) != 0)
+                _exit(3);
+            HKEY key = nullptr;
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr) != ERROR_SUCCESS)
+                _exit(1);
+            for (int v = 0; v < kValues; ++v) {
+                std::string name = "Writer " + std::to_string(w) + " value " + std::to_string(v);
+                if (setDword(key, name.c_str(), DWORD(w * 1000 + v)) != ERROR_SUCCESS)
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]); // every child starts at once
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    for (int w = 0; w < kWriters; ++w)
+        for (int v = 0; v < kValues; ++v) {
+            std::string name = "Writer " + std::to_string(w) + " value " + std::to_string(v);
+            DWORD value = 0;
+            EXPECT_EQ(queryDword(key, name.c_str(), value), ERROR_SUCCESS) << name;
+            EXPECT_EQ(value, DWORD(w * 1000 + v)) << name;
+        }
+    RegCloseKey(key);
+}
+
+// A writer killed at random moments leaves the old file or the new one, whole.
+TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
+{
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    std::vector<BYTE> initial(40000, 0);
+    ASSERT_EQ(RegSetValueExA(key, "Blob", 0, REG_BINARY, initial.data(), DWORD(initial.size())), ERROR_SUCCESS);
+
+    std::mt19937 random(12345);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Each write is one uniform blob whose size changes, so a torn
+            // file shows as a parse failure or a mixed or short blob.
+            close(started[0]);
+            std::vector<BYTE> blob;
+            for (unsigned n = 1;; ++n) {
+                blob.assign(n % 2 ? 40000 : 25000, BYTE(n));
+                RegSetValueExA(key, "Blob", 0, REG_BINARY, blob.data(), DWORD(blob.size()));
+                setDword(key, "Count", n);
+                if (n == 1 && write(started[1], "", 1) != 1)
+                    _exit(1);
+            }
+        }
+        close(started[1]);
+        char byte;
+        ASSERT_EQ(read(started[0], &byte, 1), 1);
+        close(started[0]);
+        // One write takes a few milliseconds, most of it in fsync.
+        usleep(std::uniform_int_distribution<int>(0, 30000)(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        reg::Key root;
+        std::string error;
+        ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, root, error)) << error;
+        const reg::Key* saver = root.Find({"Software", "Orlumin Software", "Screensavers", "Tidewander"});
+        ASSERT_NE(saver, nullptr);
+        const reg::Value* blob = saver->FindValue("Blob");
+        ASSERT_NE(blob, nullptr);
+        ASSERT_TRUE(blob->data.size() == 40000 || blob->data.size() == 25000) << blob->data.size();
+        EXPECT_EQ(std::count(blob->data.begin(), blob->data.end(), blob->data[0]), long(blob->data.size()));
+    }
+    // The dead writers left no lock behind.
+    EXPECT_EQ(setDword(key, "After", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+} // namespace
