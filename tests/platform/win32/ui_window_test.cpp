@@ -3,11 +3,16 @@
 // destruction from a second X client, as a window manager or another program would.
 #include "tests/platform/win32/ui_test_support.h"
 
+#include <SDL2/SDL.h>
+
 #include <thread>
+
+#include "platform/win32/ui_internal.h"
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 using namespace uitest;
 
@@ -33,6 +38,28 @@ unsigned long XWindowAt(Display* d, int x, int y)
         XWindowAttributes a;
         if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.x == x && a.y == y)
             found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+unsigned long XWindowNamed(Display* d, const char* name)
+{
+    ::Window root = DefaultRootWindow(d), parent, *children = nullptr;
+    unsigned n = 0;
+    unsigned long found = 0;
+    XQueryTree(d, root, &root, &parent, &children, &n);
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XTextProperty title{};
+        XWindowAttributes a;
+        // SDL stores the title as UTF-8, which XFetchName does not return.
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && XGetWMName(d, children[i], &title) &&
+            title.value) {
+            if (std::string((const char*)title.value, title.nitems) == name)
+                found = children[i];
+            XFree(title.value);
+        }
     }
     if (children)
         XFree(children);
@@ -306,6 +333,74 @@ TEST(UiSystem, ScreenSaverRunningIsRecorded)
     SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &now, 0);
     EXPECT_FALSE(now);
+}
+
+} // namespace
+
+namespace {
+
+// The Direct3D layer draws with GL on these windows and later paints them
+// with GDI once its context is gone; both must work on the same X window.
+TEST_F(UiTest, WindowsTakeAGlContextAndPaintAfterIt)
+{
+    XClient x;
+    ::Window parent = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 900, 700, 64, 48, 0, 0, 0);
+    XMapWindow(x.d, parent);
+    XSync(x.d, False);
+    HWND popup = Make(0, WS_POPUP | WS_VISIBLE, 900, 500, 64, 48);
+    HWND child = Make(0, WS_CHILD | WS_VISIBLE, 0, 0, 64, 48, (HWND)(uintptr_t)parent);
+    ASSERT_TRUE(popup && child);
+    for (HWND w : {popup, child}) {
+        SDL_Window* sdl = win32::ui::findWindow(w)->sdl;
+        ASSERT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+        SDL_GLContext gl = SDL_GL_CreateContext(sdl);
+        ASSERT_TRUE(gl) << SDL_GetError();
+        SDL_GL_MakeCurrent(sdl, nullptr);
+        SDL_GL_DeleteContext(gl);
+        unsigned long before = win32::ui::xWindowOf(w);
+        HDC dc = GetDC(w);
+        ASSERT_TRUE(dc);
+        RECT all{0, 0, 64, 48};
+        EXPECT_TRUE(FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(w, dc);
+        EXPECT_EQ(win32::ui::xWindowOf(w), before) << "software painting keeps the X window";
+    }
+    XDestroyWindow(x.d, parent);
+    XSync(x.d, False);
+    PumpUntil([&] { return !IsWindow(child); });
+}
+
+} // namespace
+
+namespace {
+
+// A box with no dialog owner is SDL's; its Escape answer maps back to the Win32 id.
+TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
+{
+    struct Case {
+        UINT type;
+        const char* key;
+        int expected;
+    } cases[] = {
+        {MB_OKCANCEL | MB_ICONERROR, "Escape", IDCANCEL},
+        {MB_YESNO | MB_ICONWARNING, "Return", IDYES},
+        {MB_OK | MB_ICONERROR, "Escape", IDOK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        // The box blocks this thread; another one finds it by its caption and answers.
+        std::thread answer([&] {
+            XClient x;
+            unsigned long box = 0;
+            for (int i = 0; i < 500 && !box; ++i) {
+                box = XWindowNamed(x.d, "Box test");
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " sleep 0.2 key " + c.key);
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "Direct3D 8.0 could not be initialized.", "Box test", c.type), c.expected);
+        answer.join();
+    }
 }
 
 } // namespace
