@@ -62,7 +62,11 @@ bool takePaint(HWND filter, UINT lo, UINT hi, MSG* out)
         return false;
     if (filter == (HWND)-1)
         return false;
-    for (Window* w : allWindows()) {
+    // Walks the table in place: the frame loop peeks every frame and must not allocate.
+    for (auto& [handle, entry] : queue().handles) {
+        if (entry.kind != Kind::Window)
+            continue;
+        Window* w = static_cast<Window*>(entry.object);
         if (filter && w->handle != filter)
             continue;
         if (w->update && !cairo_region_is_empty(w->update)) {
