@@ -11,16 +11,6 @@
 namespace win32::ui {
 namespace {
 
-LRESULT copyText(const std::string& text, WPARAM size, LPARAM buffer)
-{
-    if (size == 0 || !buffer)
-        return 0;
-    size_t n = std::min(text.size(), (size_t)size - 1);
-    memcpy((char*)buffer, text.data(), n);
-    ((char*)buffer)[n] = 0;
-    return (LRESULT)n;
-}
-
 bool validIndex(const Control* c, WPARAM index)
 {
     return (INT_PTR)index >= 0 && (INT_PTR)index < (INT_PTR)c->items.size();
@@ -224,11 +214,21 @@ LRESULT tabMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+LRESULT copyWindowText(const std::string& text, WPARAM size, LPARAM buffer)
+{
+    if (size == 0 || !buffer)
+        return 0;
+    size_t n = std::min(text.size(), (size_t)size - 1);
+    memcpy((char*)buffer, text.data(), n);
+    ((char*)buffer)[n] = 0;
+    return (LRESULT)n;
+}
+
 LRESULT controlMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_GETTEXT:
-        return copyText(c->text, wParam, lParam);
+        return copyWindowText(c->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return (LRESULT)c->text.size();
     case WM_SETTEXT:

@@ -150,14 +150,8 @@ LRESULT dialogMessage(Dialog* d, UINT message, WPARAM wParam, LPARAM lParam)
         if (d->view)
             d->host->ControlChanged(d->handle);
         return TRUE;
-    case WM_GETTEXT: {
-        if (wParam == 0 || !lParam)
-            return 0;
-        size_t n = std::min(d->caption.size(), (size_t)wParam - 1);
-        memcpy((char*)lParam, d->caption.data(), n);
-        ((char*)lParam)[n] = 0;
-        return (LRESULT)n;
-    }
+    case WM_GETTEXT:
+        return copyWindowText(d->caption, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return (LRESULT)d->caption.size();
     default:

@@ -494,24 +494,24 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom)
     return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color)
+static COLORREF swapColor(HDC hdc, COLORREF DC::*which, COLORREF color)
 {
     DC* dc = findDc(hdc);
     if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF old = dc->textColor;
-    dc->textColor = color;
+        return 0xFFFFFFFF; // CLR_INVALID
+    COLORREF old = dc->*which;
+    dc->*which = color;
     return old;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color)
+{
+    return swapColor(hdc, &DC::textColor, color);
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    DC* dc = findDc(hdc);
-    if (!dc)
-        return 0xFFFFFFFF;
-    COLORREF old = dc->bkColor;
-    dc->bkColor = color;
-    return old;
+    return swapColor(hdc, &DC::bkColor, color);
 }
 
 int SetBkMode(HDC hdc, int mode)

@@ -157,6 +157,15 @@ std::vector<Window*> allWindows()
     return out;
 }
 
+std::vector<HWND> windowHandles()
+{
+    std::vector<HWND> out;
+    for (auto& [handle, entry] : queue().handles)
+        if (entry.kind == Kind::Window)
+            out.push_back((HWND)handle);
+    return out;
+}
+
 void postToQueue(const MSG& msg)
 {
     queue().posted.push_back(msg);

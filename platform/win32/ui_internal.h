@@ -93,6 +93,7 @@ Window* findWindow(HWND handle);
 Dialog* findDialog(HWND handle);
 Control* findControl(HWND handle);
 std::vector<Window*> allWindows(); // in handle order
+std::vector<HWND> windowHandles(); // for loops that may destroy windows
 
 // windows.cpp
 bool ensureVideo();
@@ -143,5 +144,7 @@ LRESULT controlMessage(Control* control, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT dialogMessage(Dialog* dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void notifyView(Control* control);
 std::string textWithoutPrefix(const std::string& text); // "&Help" -> "Help"
+// WM_GETTEXT's answer: at most size - 1 characters and a terminator.
+LRESULT copyWindowText(const std::string& text, WPARAM size, LPARAM buffer);
 
 } // namespace win32::ui

@@ -130,13 +130,17 @@ void destroyWindowTree(Window* w)
         return;
     w->destroying = true;
     HWND handle = w->handle;
-    for (Window* other : allWindows())
-        if (other->owner == handle && !other->destroying)
-            destroyWindowTree(other);
+    // Destroying one window may destroy others: look each up again by handle.
+    auto destroyRelated = [handle](HWND Window::*link) {
+        for (HWND h : windowHandles()) {
+            Window* other = findWindow(h);
+            if (other && other->*link == handle && !other->destroying)
+                destroyWindowTree(other);
+        }
+    };
+    destroyRelated(&Window::owner);
     SendMessageA(handle, WM_DESTROY, 0, 0);
-    for (Window* other : allWindows())
-        if (other->parent == handle && !other->destroying)
-            destroyWindowTree(other);
+    destroyRelated(&Window::parent);
     killTimersOf(handle);
     releaseWindowPaintState(w);
     if (w->sdl) {
@@ -292,14 +296,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
-    case WM_GETTEXT: {
-        if (wParam == 0 || !lParam)
-            return 0;
-        size_t n = std::min(w->text.size(), (size_t)wParam - 1);
-        memcpy((char*)lParam, w->text.data(), n);
-        ((char*)lParam)[n] = 0;
-        return (LRESULT)n;
-    }
+    case WM_GETTEXT:
+        return copyWindowText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
         return (LRESULT)w->text.size();
     case WM_SETTEXT:

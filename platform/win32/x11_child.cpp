@@ -176,8 +176,9 @@ void pollX()
         XNextEvent(s.display, &e);
         if (e.type != DestroyNotify)
             continue;
-        for (Window* w : allWindows()) {
-            if (w->xChild == e.xdestroywindow.window && !w->xGone) {
+        for (HWND h : windowHandles()) {
+            Window* w = findWindow(h); // an earlier destruction may have taken it
+            if (w && w->xChild == e.xdestroywindow.window && !w->xGone) {
                 w->xGone = true;
                 DestroyWindow(w->handle);
             }

@@ -404,3 +404,25 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
 }
 
 } // namespace
+
+namespace {
+
+// Owned windows go first, deepest first; one destroyed along the way is not touched again.
+TEST_F(UiTest, DestroyingAnOwnerTakesItsOwnedChainFirst)
+{
+    HWND a = Make(0, WS_POPUP, 0, 0, 20, 20);
+    HWND b = Make(0, WS_POPUP, 0, 0, 20, 20, a);
+    HWND c = Make(0, WS_POPUP, 0, 0, 20, 20, b);
+    ASSERT_TRUE(a && b && c);
+    seen().clear();
+    EXPECT_TRUE(DestroyWindow(a));
+    std::vector<HWND> order;
+    for (const Seen& s : seen())
+        if (s.message == WM_DESTROY)
+            order.push_back(s.hwnd);
+    EXPECT_EQ(order, (std::vector<HWND>{c, b, a}));
+    EXPECT_FALSE(IsWindow(a) || IsWindow(b) || IsWindow(c));
+    EXPECT_FALSE(DestroyWindow(a));
+}
+
+} // namespace
