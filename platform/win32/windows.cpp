@@ -12,6 +12,7 @@
 #include "platform/win32/module_resources.h"
 #include "platform/win32/ui_internal.h"
 #include "platform/win32/window.h"
+#include "platform/win32/window_handles.h"
 
 namespace win32::ui {
 namespace {
@@ -24,8 +25,6 @@ struct ClassInfo {
 struct WindowSystem {
     std::vector<ClassInfo> classes;
     std::map<uintptr_t, std::unique_ptr<Window>> windows;
-    std::map<SDL_Window*, HWND> sdlHandles;
-    uintptr_t nextSdlHandle = 0x00010000;
     bool screenSaverRunning = false;
     int cursorCount = 0;
     HCURSOR current = nullptr;
@@ -98,25 +97,14 @@ bool ensureVideo()
 
 HWND publishSdlWindow(SDL_Window* sdl)
 {
-    WindowSystem& s = sys();
-    auto it = s.sdlHandles.find(sdl);
-    if (it != s.sdlHandles.end())
-        return it->second;
-    s.nextSdlHandle += 0x10;
-    HWND handle = (HWND)s.nextSdlHandle;
-    s.sdlHandles[sdl] = handle;
+    HWND handle = RegisterSdlWindow(sdl);
     SDL_SetWindowData(sdl, kHwndKey, handle);
     return handle;
 }
 
 void withdrawSdlWindow(HWND handle)
 {
-    auto& m = sys().sdlHandles;
-    for (auto it = m.begin(); it != m.end(); ++it)
-        if (it->second == handle) {
-            m.erase(it);
-            return;
-        }
+    UnregisterSdlWindow(handle);
 }
 
 Window* windowFromSdl(SDL_Window* sdl)
