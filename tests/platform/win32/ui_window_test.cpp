@@ -386,19 +386,27 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
         {MB_YESNO | MB_ICONWARNING, "Return", IDYES},
         {MB_OK | MB_ICONERROR, "Escape", IDOK},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        // The box blocks this thread; another one finds it by its caption and answers.
+        // Each box has its own caption: the previous one may still be on its way out.
+        std::string caption = "Box test " + std::to_string(n++);
+        // The box blocks this thread; another one finds it by its caption and
+        // answers, again if a key arrived before the box listened.
         std::thread answer([&] {
             XClient x;
-            unsigned long box = 0;
-            for (int i = 0; i < 500 && !box; ++i) {
-                box = XWindowNamed(x.d, "Box test");
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bool shown = false;
+            for (int i = 0; i < 1000; ++i) {
+                unsigned long box = XWindowNamed(x.d, caption.c_str());
+                if (box)
+                    RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " sleep 0.2 key " + c.key);
+                else if (shown)
+                    return; // answered and gone
+                shown = shown || box;
+                std::this_thread::sleep_for(std::chrono::milliseconds(box ? 300 : 10));
             }
-            RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " sleep 0.2 key " + c.key);
         });
-        EXPECT_EQ(MessageBoxA(nullptr, "Direct3D 8.0 could not be initialized.", "Box test", c.type), c.expected);
+        EXPECT_EQ(MessageBoxA(nullptr, "Direct3D 8.0 could not be initialized.", caption.c_str(), c.type), c.expected);
         answer.join();
     }
 }
