@@ -192,7 +192,7 @@ void CSaverApp::UpdateFrameRate()
                 std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "%s",
                               DepthSuffix(device.modes[device.currentMode].depthFormat));
         }
-        std::snprintf(screen.rateText, sizeof screen.rateText, "%s", text);
+        std::snprintf(screen.rateText, sizeof screen.rateText, "%.41s", text);
     }
 }
 
@@ -207,6 +207,6 @@ void CSaverApp::DescribeCurrentDevice()
         if (screen.type == D3DDEVTYPE_HAL && adapter && length > 0)
             std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ": %.299s",
                           adapter->identifier.Description);
-        std::snprintf(screen.deviceDescription, sizeof screen.deviceDescription, "%s", text);
+        std::snprintf(screen.deviceDescription, sizeof screen.deviceDescription, "%.89s", text);
     }
 }

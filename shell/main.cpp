@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    win32::InitializeProcessServices();
     win32::SetModuleResources(&media::ModuleResourceTable());
     char commandLine[32768];
     win32::BuildCommandLine(argc, argv, commandLine, sizeof commandLine);

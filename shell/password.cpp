@@ -22,7 +22,8 @@ void CSaverApp::PreparePasswordCheck()
         && usePassword != 0) {
         passwordLibrary = LoadLibraryA("PASSWORD.CPL");
         if (passwordLibrary)
-            verifyPassword = reinterpret_cast<VerifyPasswordProc>(GetProcAddress(passwordLibrary, "VerifyScreenSavePwd"));
+            verifyPassword = reinterpret_cast<VerifyPasswordProc>(
+                reinterpret_cast<void (*)()>(GetProcAddress(passwordLibrary, "VerifyScreenSavePwd")));
     }
     RegCloseKey(key);
 }
@@ -80,7 +81,8 @@ void CSaverApp::RunPasswordChange()
     HMODULE library = LoadLibraryA("MPR.DLL");
     if (!library)
         return;
-    if (auto change = reinterpret_cast<ChangePasswordProc>(GetProcAddress(library, "PwdChangePasswordA")))
+    if (auto change = reinterpret_cast<ChangePasswordProc>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "PwdChangePasswordA"))))
         change("SCRSAVE", parentWindow, 0, nullptr);
     FreeLibrary(library);
 }

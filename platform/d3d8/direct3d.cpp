@@ -121,7 +121,7 @@ bool IsBackBufferFormat(D3DFORMAT f)
 
 Direct3D* Direct3D::create()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!win32::StartSdlVideo())
         return nullptr;
     Direct3D* d = new (std::nothrow) Direct3D();
     if (!d || !probeGl(d->gl)) {

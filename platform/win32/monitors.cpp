@@ -2,6 +2,7 @@
 // monitor; the virtual screen is shifted so that its left-top lies at (0, 0),
 // as the system expects of the primary monitor.
 #include "platform/win32/monitors.h"
+#include "platform/win32/window_handles.h"
 
 #include <SDL.h>
 #include <strings.h>
@@ -48,7 +49,7 @@ constexpr win32::WindowCalls defaultWindowCalls = {NoWindow, NoWindow, NoWindowI
 // SDL video is started on first use and kept for the process.
 int DisplayCount()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !win32::StartSdlVideo())
         return 0;
     return std::max(0, SDL_GetNumVideoDisplays());
 }

@@ -2,6 +2,7 @@
 // the first time it is asked for, unless the entry point set it from argv.
 #include "platform/win32/process.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -72,6 +73,11 @@ void SetProcessCommandLine(const char* line)
 {
     std::snprintf(commandLine, sizeof commandLine, "%s", line ? line : "");
     commandLineSet = true;
+}
+
+void InitializeProcessServices()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 void SetReportedPlatformId(DWORD platformId)

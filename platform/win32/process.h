@@ -35,6 +35,11 @@ void BuildCommandLine(int argc, const char* const* argv, char* out, size_t outSi
 // point sets it from argv; tests set their own).
 void SetProcessCommandLine(const char* line);
 
+// Process-wide set-up that the entry point does first. SIGTERM and SIGINT keep
+// their default meaning (the process ends), as for any other program, instead
+// of becoming an event no window would answer.
+void InitializeProcessServices();
+
 // The platform id the version query reports. Linux is of the NT family; a test
 // platform can report the 9x family to exercise that path.
 void SetReportedPlatformId(DWORD platformId);

@@ -2,6 +2,8 @@
 // reused within a process, so a stale HWND cannot reach a newer window.
 #include "platform/win32/window_handles.h"
 
+#include <SDL.h>
+
 #include <unordered_map>
 
 namespace win32 {
@@ -44,6 +46,18 @@ SDL_Window* SdlWindowFromHandle(HWND window)
 void UnregisterSdlWindow(HWND window)
 {
     registry().byHandle.erase(reinterpret_cast<uintptr_t>(window));
+}
+
+}  // namespace win32
+
+namespace win32 {
+
+bool StartSdlVideo()
+{
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 }  // namespace win32

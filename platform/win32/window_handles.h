@@ -15,4 +15,10 @@ HWND RegisterSdlWindow(SDL_Window* window);
 SDL_Window* SdlWindowFromHandle(HWND window);
 void UnregisterSdlWindow(HWND window);
 
+// Starts SDL video (one more reference, as SDL_InitSubSystem counts them) with
+// the hints every window relies on, which only count before the first start:
+// software painting must not make SDL re-create a window (a new X window id),
+// and a foreign parent's child must take a GL context.
+bool StartSdlVideo();
+
 }  // namespace win32

@@ -88,11 +88,7 @@ bool ensureVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return true;
-    // Software painting must not make SDL re-create the window for its surface.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+    return StartSdlVideo() && SDL_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
 }
 
 HWND publishSdlWindow(SDL_Window* sdl)

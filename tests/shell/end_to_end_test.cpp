@@ -21,8 +21,9 @@ class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!x.ok())
-            GTEST_SKIP() << "no X server (DISPLAY is not set)";
+        if (!server.ok())
+            GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(x.ok());
         // Park the pointer where the windows under test do not reach.
         e2e::XdoTool({"mousemove", "2", "2"});
     }
@@ -32,7 +33,8 @@ protected:
         return !saver.WaitForExit(seconds) && saver.Running();
     }
 
-    e2e::XDisplay x;
+    e2e::XServer server;
+    e2e::XDisplay x {server.name()};
 };
 
 TEST_F(EndToEnd, TestWindowIgnoresInputAndEndsWhenClosed)

@@ -27,10 +27,13 @@ void Sleep(double seconds)
 std::string SaverExecutable()
 {
     const char* path = std::getenv("TW_SAVER_EXE");
-    return path ? path : "tidewander";
+    return path ? path : TW_SAVER_EXE;
 }
 
 namespace {
+
+// The display every helper process is started on.
+std::string currentDisplay;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
 {
@@ -45,12 +48,19 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
             environment.push_back(entry);
     }
     environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    if (!currentDisplay.empty()) {
+        for (std::string& entry : environment)
+            if (entry.rfind("DISPLAY=", 0) == 0)
+                entry.clear();
+        environment.push_back("DISPLAY=" + currentDisplay);
+    }
     std::vector<char*> args, envp;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
+        if (!e.empty())
+            envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
@@ -69,6 +79,43 @@ bool Poll(double seconds, const std::function<bool()>& done)
 }
 
 } // namespace
+
+XServer::XServer()
+{
+    // Display numbers above any a desktop or the test script uses.
+    for (int number = 300 + getpid() % 400; number < 1000 && !running; number += 7) {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            continue;
+        displayName = ":" + std::to_string(number);
+        currentDisplay.clear();
+        pid = Spawn({"Xvfb", displayName, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+        if (pid <= 0)
+            return;
+        running = Poll(10, [this] {
+            Display* probe = XOpenDisplay(displayName.c_str());
+            if (probe)
+                XCloseDisplay(probe);
+            return probe != nullptr;
+        });
+        if (!running) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    if (running)
+        currentDisplay = displayName;
+}
+
+XServer::~XServer()
+{
+    currentDisplay.clear();
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
 
 SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
@@ -104,7 +151,7 @@ bool SaverProcess::WaitForExit(double seconds)
     return Poll(seconds, [this] { return !Running(); });
 }
 
-XDisplay::XDisplay() : display(XOpenDisplay(nullptr)) {}
+XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : XOpenDisplay(name.c_str())) {}
 
 XDisplay::~XDisplay()
 {
@@ -246,7 +293,7 @@ bool XdoTool(const std::vector<std::string>& arguments)
 void SaveScreenshot(const std::string& name)
 {
     const char* folder = std::getenv("TW_SCREENSHOT_DIR");
-    const std::string path = std::string(folder ? folder : ".") + "/" + name + ".png";
+    const std::string path = std::string(folder ? folder : TW_SCREENSHOT_DEFAULT_DIR) + "/" + name + ".png";
     const pid_t pid = Spawn({"import", "-window", "root", path}, {});
     if (pid > 0) {
         int status;

@@ -11,6 +11,23 @@
 
 namespace e2e {
 
+// A private X server for one test, so input and pointer moves never reach
+// another test's windows. Every process the helpers start draws on it.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    bool ok() const { return running; }
+    const std::string& name() const { return displayName; }
+
+private:
+    pid_t pid = -1;
+    bool running = false;
+    std::string displayName;
+};
+
 class SaverProcess {
 public:
     // Starts the saver with the given switches; extra environment entries are
@@ -41,7 +58,7 @@ struct WindowInfo {
 
 class XDisplay {
 public:
-    XDisplay();
+    explicit XDisplay(const std::string& name);
     ~XDisplay();
     Display* get() const { return display; }
     bool ok() const { return display != nullptr; }
