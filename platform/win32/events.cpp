@@ -200,6 +200,10 @@ void translate(const SDL_Event& e)
     case SDL_MOUSEMOTION:
         if ((w = windowFromSdl(SDL_GetWindowFromID(e.motion.windowID)))) {
             setCursorFor(w, WM_MOUSEMOVE);
+            // SDL reports the pointer it finds in a window as it maps as a
+            // motion by (0, 0); the pointer has not moved, so it is no WM_MOUSEMOVE.
+            if (e.motion.xrel == 0 && e.motion.yrel == 0)
+                break;
             if (findWindow(w->handle))
                 post(w->handle, WM_MOUSEMOVE, mouseKeys(e.motion.state), MAKELPARAM(e.motion.x, e.motion.y),
                      e.motion.timestamp);

@@ -109,7 +109,7 @@ TEST_F(EndToEnd, PreviewLivesInItsParentAndEndsWithIt)
 {
     const Window parent = x.CreateParentWindow(300, 200, 320, 240);
     SaverProcess saver({"/p", std::to_string(parent)});
-    const auto windows = x.WaitForWindows(title, 1, startSeconds);
+    const auto windows = x.WaitForChildren(parent, 1, startSeconds);
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].x, 300);
     EXPECT_EQ(windows[0].y, 200);
@@ -155,7 +155,7 @@ TEST_F(EndToEnd, PreviewWithoutDeviceFillsThePaneWithItsMessage)
 {
     const Window parent = x.CreateParentWindow(400, 300, 200, 150);
     SaverProcess saver({"/p", std::to_string(parent)}, noOpenGl);
-    ASSERT_EQ(x.WaitForWindows(title, 1, startSeconds).size(), 1u);
+    ASSERT_EQ(x.WaitForChildren(parent, 1, startSeconds).size(), 1u);
     e2e::Sleep(1.5);
     e2e::SaveScreenshot("preview-error");
     EXPECT_EQ(x.Pixel(400 + 10, 300 + 10), 0xFFFFFFu) << "the box fills the pane";

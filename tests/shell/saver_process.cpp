@@ -159,14 +159,72 @@ XDisplay::~XDisplay()
         XCloseDisplay(display);
 }
 
+std::string XDisplay::WindowName(Window window)
+{
+    // WM_NAME, or the UTF-8 _NET_WM_NAME that some toolkits set instead.
+    std::string name;
+    char* legacy = nullptr;
+    if (XFetchName(display, window, &legacy) && legacy) {
+        name = legacy;
+        XFree(legacy);
+        return name;
+    }
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success
+        && data) {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+std::vector<WindowInfo> XDisplay::ChildrenOf(Window parent)
+{
+    std::vector<WindowInfo> found;
+    Window root, parentOfParent, *children = nullptr;
+    unsigned count = 0;
+    XSync(display, False);
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        WindowInfo info;
+        info.id = children[i];
+        Window child;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &info.x, &info.y, &child);
+        info.width = attributes.width;
+        info.height = attributes.height;
+        found.push_back(info);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::vector<WindowInfo> XDisplay::WaitForChildren(Window parent, size_t count, double seconds)
+{
+    std::vector<WindowInfo> windows;
+    Poll(seconds, [&] {
+        windows = ChildrenOf(parent);
+        return windows.size() >= count;
+    });
+    return windows;
+}
+
 std::vector<WindowInfo> XDisplay::FindWindows(const std::string& title)
 {
     std::vector<WindowInfo> found;
     std::function<void(Window)> visit = [&](Window window) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-            char* name = nullptr;
-            if (XFetchName(display, window, &name) && name) {
+            const std::string name = WindowName(window);
+            {
                 if (title == name) {
                     WindowInfo info;
                     info.id = window;
@@ -177,7 +235,6 @@ std::vector<WindowInfo> XDisplay::FindWindows(const std::string& title)
                     info.overrideRedirect = attributes.override_redirect;
                     found.push_back(info);
                 }
-                XFree(name);
             }
         }
         Window root, parent, *children = nullptr;

@@ -67,6 +67,10 @@ public:
     std::vector<WindowInfo> FindWindows(const std::string& title);
     // Waits until `count` mapped windows with the title exist.
     std::vector<WindowInfo> WaitForWindows(const std::string& title, size_t count, double seconds);
+    // The mapped children of a window (the preview's pane).
+    std::vector<WindowInfo> ChildrenOf(Window parent);
+    std::vector<WindowInfo> WaitForChildren(Window parent, size_t count, double seconds);
+    std::string WindowName(Window window);
     bool HasProperty(Window window, const char* property, const char* atomValue);
     Window TransientFor(Window window);
     // Colour of one root pixel as 0xRRGGBB.
