@@ -31,11 +31,6 @@ HRESULT CSaverApp::EnumerateDevices()
     return E_FAIL;
 }
 
-void CSaverApp::StartAmbientSound()
-{
-    Missing("sound");
-}
-
 HRESULT CSaverApp::RunSaverLoop()
 {
     Missing("saver loop");

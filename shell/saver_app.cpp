@@ -109,6 +109,11 @@ int CSaverApp::Execute()
     return 0;
 }
 
+void CSaverApp::StartAmbientSound()
+{
+    ambientSound.Create(mainWindow, static_cast<int>(soundVolume) - 1, static_cast<int>(soundBalance) - 1);
+}
+
 void CSaverApp::FreeAdapterRecords()
 {
     for (DWORD i = 0; i < maxAdapters; ++i) {

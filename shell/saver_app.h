@@ -10,6 +10,7 @@
 #include "platform/win32/types.h"
 #include "shell/command_line.h"
 #include "shell/saver_errors.h"
+#include "sound/ambient_sound.h"
 
 typedef BOOL (*VerifyPasswordProc)(HWND);
 
@@ -128,6 +129,7 @@ public:
 
     DWORD allScreensSame = 0;
 
+    CAmbientSound ambientSound;
     DWORD soundVolume = 0;
     DWORD soundBalance = 50;
     DWORD soundMute = 0;

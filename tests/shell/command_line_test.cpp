@@ -11,6 +11,11 @@ struct CommandLineCase {
     uintptr_t parent;
 };
 
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    *os << c.line;
+}
+
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, GivesModeAndParent)

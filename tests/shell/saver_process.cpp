@@ -1,0 +1,257 @@
+// Child-process and X server helpers for the end-to-end tests.
+#include "tests/shell/saver_process.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+extern char** environ;
+
+namespace e2e {
+
+void Sleep(double seconds)
+{
+    timespec t {static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    nanosleep(&t, nullptr);
+}
+
+std::string SaverExecutable()
+{
+    const char* path = std::getenv("TW_SAVER_EXE");
+    return path ? path : "tidewander";
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment)
+            if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1))
+                replaced = true;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+bool Poll(double seconds, const std::function<bool()>& done)
+{
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        if (done())
+            return true;
+        Sleep(0.05);
+    }
+    return done();
+}
+
+} // namespace
+
+SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    std::vector<std::string> argv = {SaverExecutable()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid = Spawn(argv, environment);
+}
+
+SaverProcess::~SaverProcess()
+{
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        int status;
+        waitpid(pid, &status, 0);
+    }
+}
+
+bool SaverProcess::Running()
+{
+    if (pid <= 0 || exited)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    return true;
+}
+
+bool SaverProcess::WaitForExit(double seconds)
+{
+    return Poll(seconds, [this] { return !Running(); });
+}
+
+XDisplay::XDisplay() : display(XOpenDisplay(nullptr)) {}
+
+XDisplay::~XDisplay()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+std::vector<WindowInfo> XDisplay::FindWindows(const std::string& title)
+{
+    std::vector<WindowInfo> found;
+    std::function<void(Window)> visit = [&](Window window) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            char* name = nullptr;
+            if (XFetchName(display, window, &name) && name) {
+                if (title == name) {
+                    WindowInfo info;
+                    info.id = window;
+                    Window child;
+                    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &info.x, &info.y, &child);
+                    info.width = attributes.width;
+                    info.height = attributes.height;
+                    info.overrideRedirect = attributes.override_redirect;
+                    found.push_back(info);
+                }
+                XFree(name);
+            }
+        }
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i)
+                visit(children[i]);
+            if (children)
+                XFree(children);
+        }
+    };
+    XSync(display, False);
+    visit(DefaultRootWindow(display));
+    return found;
+}
+
+std::vector<WindowInfo> XDisplay::WaitForWindows(const std::string& title, size_t count, double seconds)
+{
+    std::vector<WindowInfo> windows;
+    Poll(seconds, [&] {
+        windows = FindWindows(title);
+        return windows.size() >= count;
+    });
+    return windows;
+}
+
+bool XDisplay::HasProperty(Window window, const char* property, const char* atomValue)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success || !data)
+        return false;
+    bool has = false;
+    if (format == 32 && type == XA_ATOM) {
+        const Atom wanted = XInternAtom(display, atomValue, False);
+        for (unsigned long i = 0; i < count; ++i)
+            has = has || reinterpret_cast<Atom*>(data)[i] == wanted;
+    }
+    XFree(data);
+    return has;
+}
+
+Window XDisplay::TransientFor(Window window)
+{
+    Window owner = 0;
+    return XGetTransientForHint(display, window, &owner) ? owner : 0;
+}
+
+unsigned XDisplay::Pixel(int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFFu;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return static_cast<unsigned>(pixel & 0xFFFFFF);
+}
+
+void XDisplay::SendClose(Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+Window XDisplay::CreateParentWindow(int x, int y, int width, int height)
+{
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                              static_cast<unsigned>(height), 0, 0, 0x404040);
+    XStoreName(display, window, "Preview pane");
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+void XDisplay::Destroy(Window window)
+{
+    XDestroyWindow(display, window);
+    XSync(display, False);
+}
+
+int XDisplay::ScreenWidth()
+{
+    return DisplayWidth(display, DefaultScreen(display));
+}
+
+int XDisplay::ScreenHeight()
+{
+    return DisplayHeight(display, DefaultScreen(display));
+}
+
+bool XdoTool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = Spawn(argv, {});
+    if (pid <= 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void SaveScreenshot(const std::string& name)
+{
+    const char* folder = std::getenv("TW_SCREENSHOT_DIR");
+    const std::string path = std::string(folder ? folder : ".") + "/" + name + ".png";
+    const pid_t pid = Spawn({"import", "-window", "root", path}, {});
+    if (pid > 0) {
+        int status;
+        waitpid(pid, &status, 0);
+    }
+}
+
+} // namespace e2e

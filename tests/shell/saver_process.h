@@ -1,0 +1,75 @@
+// End-to-end helpers: the real saver executable as a child process, and the X
+// server it draws on, inspected with Xlib and driven with xdotool.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+class SaverProcess {
+public:
+    // Starts the saver with the given switches; extra environment entries are
+    // "NAME=value" strings added to (or replacing) the test's own environment.
+    SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    ~SaverProcess();
+    SaverProcess(const SaverProcess&) = delete;
+    SaverProcess& operator=(const SaverProcess&) = delete;
+
+    bool Running();
+    // Waits for the process to end; false when it did not end in time.
+    bool WaitForExit(double seconds);
+    int ExitCode() const { return exitCode; }
+    pid_t Pid() const { return pid; }
+
+private:
+    pid_t pid = -1;
+    int exitCode = -1;
+    bool exited = false;
+};
+
+struct WindowInfo {
+    Window id = 0;
+    int x = 0, y = 0; // root coordinates of the client area
+    int width = 0, height = 0;
+    bool overrideRedirect = false;
+};
+
+class XDisplay {
+public:
+    XDisplay();
+    ~XDisplay();
+    Display* get() const { return display; }
+    bool ok() const { return display != nullptr; }
+
+    // Every mapped window whose name (WM_NAME) equals title, in stacking order.
+    std::vector<WindowInfo> FindWindows(const std::string& title);
+    // Waits until `count` mapped windows with the title exist.
+    std::vector<WindowInfo> WaitForWindows(const std::string& title, size_t count, double seconds);
+    bool HasProperty(Window window, const char* property, const char* atomValue);
+    Window TransientFor(Window window);
+    // Colour of one root pixel as 0xRRGGBB.
+    unsigned Pixel(int x, int y);
+    void SendClose(Window window);
+    Window CreateParentWindow(int x, int y, int width, int height);
+    void Destroy(Window window);
+    int ScreenWidth();
+    int ScreenHeight();
+
+private:
+    Display* display = nullptr;
+};
+
+// Runs xdotool with the arguments; true when it exited with 0.
+bool XdoTool(const std::vector<std::string>& arguments);
+// Saves a screenshot of the whole screen under the build tree for people to look at.
+void SaveScreenshot(const std::string& name);
+// The saver executable under test.
+std::string SaverExecutable();
+void Sleep(double seconds);
+
+} // namespace e2e
