@@ -140,23 +140,3 @@ void COceanScene::EndFrame()
 {
     device->EndScene();
 }
-
-float SpeedFactor(bool preview, DWORD speed)
-{
-    if (preview)
-        return 0.0f;
-    return static_cast<float>(speed) * 0.01f + 0.5f;
-}
-
-ViewSplit ChooseSplit(DWORD screenDeviceCount, DWORD allScreensSame, DWORD* splitCount, ViewSplit kept)
-{
-    if (screenDeviceCount != 2)
-        return WholeView;
-    const bool first = *splitCount == 0;
-    ++*splitCount;
-    if (kept == LeftHalf || kept == RightHalf)
-        return kept;
-    if (allScreensSame == 1)
-        return first ? RightHalf : LeftHalf;
-    return first ? LeftHalf : RightHalf;
-}

@@ -5,18 +5,11 @@
 #pragma once
 
 #include "scene/cruise_camera.h"
+#include "scene/scene_params.h"
 #include "scene/scene_mesh.h"
 
 class CSkyBox;
 class CWaterSurface;
-
-struct SceneParams {
-    IDirect3DDevice8* device = nullptr;
-    D3DSURFACE_DESC backBuffer{};
-    int waterQuality = 1;
-    int windStrength = 0;
-    ViewSplit split = WholeView;
-};
 
 class COceanScene {
 public:
@@ -58,12 +51,3 @@ enum : WORD {
     kSurfSound = 145,
     kWaterEffect = 149,
 };
-
-// The factor that turns application time into the scene angle: 0 in the
-// preview, otherwise "Speed" x 0.01 + 0.5.
-float SpeedFactor(bool preview, DWORD speed);
-
-// The view split of a scene set up while `screenDeviceCount` devices exist.
-// Only exactly two split the view; a scene that already has a half keeps it,
-// and a new one takes the next half from `splitCount` (which it advances).
-ViewSplit ChooseSplit(DWORD screenDeviceCount, DWORD allScreensSame, DWORD* splitCount, ViewSplit kept);
