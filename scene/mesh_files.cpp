@@ -2,6 +2,7 @@
 // into drawing buffers; the media-file search for materials' textures.
 #include "scene/mesh_files.h"
 
+#include "platform/d3d8/memory_resources.h"
 #include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/d3dx8/d3dx8tex.h"
 #include "scene/embedded_resources.h"
@@ -142,7 +143,7 @@ HRESULT LoadMeshFromResource(WORD id, DWORD format, DWORD stride, UINT* vertexCo
     const UINT faces = mesh->GetNumFaces();
     // The drawing layout is `stride`-byte vertices and 16-bit indices: a mesh
     // the clone could not bring there is refused rather than copied wrongly.
-    if (mesh->GetFVF() != format || D3DXGetFVFVertexSize(format) != stride || (mesh->GetOptions() & D3DXMESH_32BIT) ||
+    if (mesh->GetFVF() != format || d3d8::VertexSizeFromFvf(format) != stride || (mesh->GetOptions() & D3DXMESH_32BIT) ||
         vertices > 65535 || vertices == 0 || faces == 0)
         return ErrMediaNotFound;
 

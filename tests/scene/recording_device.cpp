@@ -571,7 +571,8 @@ HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UI
     log.push_back("DrawIndexedPrimitive " + std::to_string(PrimitiveType) + " " + std::to_string(NumVertices) + " " +
                   std::to_string(PrimitiveCount));
     draws.push_back({"DrawIndexedPrimitive", PrimitiveType, PrimitiveCount, NumVertices, textures[0], vertexShader,
-                     renderStates[D3DRS_ZENABLE], {}, 0, transforms[D3DTS_VIEW]});
+                     renderStates[D3DRS_ZENABLE], {}, 0, transforms[D3DTS_VIEW], stageStates[0][D3DTSS_COLOROP],
+                     stageStates[0][D3DTSS_TEXCOORDINDEX], stageStates[1][D3DTSS_COLOROP]});
     return D3D_OK;
 }
 
@@ -584,7 +585,8 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Pr
     draws.push_back({"DrawPrimitiveUP", PrimitiveType, PrimitiveCount, vertices, textures[0], vertexShader,
                      renderStates[D3DRS_ZENABLE],
                      std::vector<BYTE>(bytes, bytes + size_t(vertices) * VertexStreamZeroStride), VertexStreamZeroStride,
-                     transforms[D3DTS_VIEW]});
+                     transforms[D3DTS_VIEW], stageStates[0][D3DTSS_COLOROP], stageStates[0][D3DTSS_TEXCOORDINDEX],
+                     stageStates[1][D3DTSS_COLOROP]});
     return D3D_OK;
 }
 

@@ -32,6 +32,9 @@ struct DrawRecord {
     std::vector<BYTE> userVertices; // the vertices of a DrawPrimitiveUP
     UINT userStride;
     D3DMATRIX view;
+    DWORD stage0ColorOp;
+    DWORD stage0TexCoordIndex;
+    DWORD stage1ColorOp;
 };
 
 class RecordingDevice final : public IDirect3DDevice8 {
