@@ -4,8 +4,7 @@
 // The grid itself and the wave field are the surface's other files.
 #include "water/water_surface.h"
 
-#include "platform/d3dx8/d3dx8effect.h"
-#include "scene/embedded_resources.h"
+#include "scene/media_loaders.h"
 #include "water/sky_box.h"
 
 HRESULT CWaterSurface::SetupShading(WORD effectId, const CSkyBox* sky)
@@ -14,9 +13,7 @@ HRESULT CWaterSurface::SetupShading(WORD effectId, const CSkyBox* sky)
     const HRESULT hr = CreateEffectFromResource(device, effectId, &created);
     if (FAILED(hr))
         return hr;
-    if (effect)
-        effect->Release();
-    effect = created;
+    effect.Reset(created);
 
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);

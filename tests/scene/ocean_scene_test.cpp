@@ -52,6 +52,10 @@ protected:
     void TearDown() override
     {
         delete scene;
+        for (DWORD stage = 0; stage < 8; ++stage)
+            device.SetTexture(stage, nullptr);
+        device.SetStreamSource(0, nullptr, 0);
+        device.SetIndices(nullptr, 0);
         renderContext = RenderContext{};
         EXPECT_EQ(device.liveResources, 0) << "the scene released everything it made";
         EXPECT_TRUE(device.liveShaders.empty());
@@ -342,8 +346,12 @@ TEST_F(OceanSceneTest, MeshesHoldEveryMeshOfTheirFilesWithSmoothNormals)
             for (WORD i : {i0, i1, i2})
                 sum[i] = sum[i] + n;
         }
-        int agreeing = 0;
+        int agreeing = 0, counted = 0;
         for (UINT v = 0; v < mesh->vertexCount; ++v) {
+            // Where the faces around a vertex cancel out, no normal is defined.
+            if (D3DXVec3Length(&sum[v]) < 1e-3f)
+                continue;
+            ++counted;
             const D3DXVECTOR3 n = normal(static_cast<WORD>(v));
             EXPECT_NEAR(D3DXVec3Length(&n), 1.0f, 1e-3f);
             D3DXVECTOR3 expected;
@@ -351,7 +359,8 @@ TEST_F(OceanSceneTest, MeshesHoldEveryMeshOfTheirFilesWithSmoothNormals)
             if (D3DXVec3Dot(&n, &expected) > 0.95f)
                 ++agreeing;
         }
-        EXPECT_GE(agreeing, int(mesh->vertexCount * 95 / 100));
+        EXPECT_GE(agreeing, counted * 95 / 100);
+        EXPECT_GE(counted, int(mesh->vertexCount) - 2);
         mesh->vertexBuffer->Unlock();
         mesh->indexBuffer->Unlock();
     }
@@ -370,9 +379,8 @@ TEST_F(OceanSceneTest, CreateAgainReleasesWhatTheLastOneMade)
     EXPECT_EQ(renderContext.currentMeshShader, scene->meshShader);
     EXPECT_TRUE(scene->camera.orbitLook);
     EXPECT_EQ(scene->water->columns, 69);
-    // A different grid, same everything else.
-    EXPECT_GT(device.liveResources, 0);
-    EXPECT_LE(std::abs(device.liveResources - resources), 0);
+    // A different grid, the same number of objects: nothing of the first set-up lives on.
+    EXPECT_EQ(device.liveResources, resources);
 }
 
 TEST_F(OceanSceneTest, WithoutAMeshShaderTheMeshesAreSkipped)

@@ -3,7 +3,8 @@
 // CPU work (camera, wave animation, grid fill and the calls that submit the
 // frame) and the drawing that finishes it, the "limit" (the same triangles
 // drawn with no per-frame CPU work), the start-up to the first presented
-// frame, and the C++ allocations made inside the frame loop.
+// frame, and the C++ allocations made inside the frame loop (by the system's
+// code and the driver alike) once the driver's programs exist.
 //
 //   frame_bench [--frames N] [--width W] [--height H] [--quality Q]
 #include "tools/bench/frame/frame_harness.h"
@@ -118,19 +119,34 @@ int main(int argc, char** argv)
 
     framebench::GlScene gl;
     std::string reason;
+    const Clock::time_point openStart = Clock::now();
     if (!gl.Open(width, height, &reason)) {
         std::fprintf(stderr, "frame_bench: %s\n", reason.c_str());
         return 1;
     }
+    const Clock::time_point opened = Clock::now();
     cameraPhases = CameraPhases{3, 9, 5};
     gl.Build(WholeView, quality, 50);
+    const Clock::time_point built = Clock::now();
     gl.Render(0.0f);
     gl.Present();
     glFinish();
-    const double startup = Milliseconds(processStart, Clock::now());
+    const Clock::time_point firstFrame = Clock::now();
+    const double startup = Milliseconds(processStart, firstFrame);
+
+    // The driver compiles its program variants in the first frames; those
+    // frames are start-up, not the loop being measured.
+    float angle = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        angle += 1.0f / 60.0f;
+        gl.Render(angle);
+        gl.Present();
+        DrawLimitFrame(gl);
+        gl.Present();
+    }
+    glFinish();
 
     std::vector<double> full, cpu, drawing, limit;
-    float angle = 0.0f;
     long frameAllocations = 0;
     for (int i = 0; i < frames; ++i) {
         angle += 1.0f / 60.0f;
@@ -164,6 +180,8 @@ int main(int argc, char** argv)
     std::printf("median limit        %8.2f ms  (same triangles, no per-frame cpu work)\n", medianLimit);
     std::printf("frame over limit    %8.1f %%\n", medianLimit > 0 ? (medianFull / medianLimit - 1) * 100 : 0.0);
     std::printf("start-up to first presented frame %8.1f ms\n", startup);
+    std::printf("  device %.1f ms, scene %.1f ms, first frame %.1f ms\n", Milliseconds(openStart, opened),
+                Milliseconds(opened, built), Milliseconds(built, firstFrame));
     std::printf("allocations in the frame loop     %8ld\n", frameAllocations);
     return 0;
 }
