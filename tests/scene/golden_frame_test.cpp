@@ -2,7 +2,7 @@
 // angle, wave phase and travel, compared with committed images. Regenerate
 // them with
 //   TW_REGENERATE_GOLDEN=1 DISPLAY=:20 build/tests/scene/scene_golden_tests
-// which rewrites tests/scene/golden/*.png in the source tree. A frame matches
+// which rewrites tests/scene/golden/*.png in the source tree (TW_GOLDEN_DIR). A frame matches
 // when no channel differs by more than 24 and at most 0.5 % of the pixels
 // differ by more than 6: the rasterizer's rounding moves edges by a pixel.
 #include "tools/bench/frame/frame_harness.h"
@@ -11,6 +11,7 @@
 #include "scene/cruise_camera.h"
 #include "water/sky_box.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -20,7 +21,26 @@
 #include <string>
 #include <vector>
 
+// The CTest environment does not reach the tests (only its first entry
+// survives test discovery), so the system leak is named here too.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 namespace {
+
+// Keeps SDL video (and with it the GL driver libraries) loaded for the whole
+// run, so that leak reports from inside the driver name their library.
+class SdlVideoEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY"))
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+const auto* const sdlVideo = ::testing::AddGlobalTestEnvironment(new SdlVideoEnvironment);
 
 constexpr UINT kWidth = 320;
 constexpr UINT kHeight = 240;
@@ -99,9 +119,7 @@ protected:
     }
     void CompareWithGolden(const Image& frame, const char* name)
     {
-        const char* source = std::getenv("TW_SOURCE_DIR");
-        ASSERT_NE(source, nullptr) << "run through ctest, or set TW_SOURCE_DIR";
-        const std::string path = std::string(source) + "/tests/scene/golden/" + name + ".png";
+        const std::string path = std::string(TW_GOLDEN_DIR) + "/" + name + ".png";
         if (std::getenv("TW_REGENERATE_GOLDEN")) {
             ASSERT_TRUE(WritePng(path, frame, kWidth, kHeight)) << path;
             return;

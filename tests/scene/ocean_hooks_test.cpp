@@ -24,7 +24,7 @@ protected:
         app->activeDevice = &device;
         app->backBufferDesc.Width = 640;
         app->backBufferDesc.Height = 480;
-        app->mode = Test;
+        app->mode = RunMode::Test;
         app->screenDeviceCount = 1;
     }
     void TearDown() override
@@ -76,7 +76,7 @@ TEST_F(OceanHooksTest, DrawFrameTurnsAppTimeIntoTheSceneAngle)
         DWORD speed;
         float time, angle;
     };
-    for (const Case c : {Case{Test, 50, 10.0f, 10.0f}, Case{FullScreen, 0, 4.0f, 2.0f}, Case{Preview, 101, 9.0f, 0.0f}}) {
+    for (const Case c : {Case{RunMode::Test, 50, 10.0f, 10.0f}, Case{RunMode::FullScreen, 0, 4.0f, 2.0f}, Case{RunMode::Preview, 101, 9.0f, 0.0f}}) {
         app->mode = c.mode;
         app->settings.rows[SaverSettings::Speed].number = c.speed;
         SetUpScene(0);

@@ -5,6 +5,7 @@
 
 #include "media/resource_table.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/crt_random.h"
 #include "platform/win32/window_handles.h"
 #include "scene/render_context.h"
 #include "water/water_surface.h"
@@ -73,6 +74,9 @@ void GlScene::Build(ViewSplit split, int quality, int windStrength)
 {
     if (!scene)
         scene = new COceanScene;
+    // The application seeds the generator with 0 before any scene: the sea's
+    // noise is the same in every run.
+    crt_srand(0);
     scene->Select(device);
     SceneParams params;
     params.device = device;
