@@ -33,6 +33,10 @@ void SetStageStates(IDirect3DDevice8* device, DWORD stage, DWORD colorOp)
 
 COceanScene::~COceanScene()
 {
+    // The framework has normally released everything through the device
+    // hooks; a shader handle that is left dies with its device, which may be
+    // gone by now, so it is not deleted here.
+    meshShader = 0;
     Release();
 }
 
