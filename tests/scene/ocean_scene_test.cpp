@@ -51,6 +51,7 @@ protected:
     }
     void TearDown() override
     {
+        scene->Release();
         delete scene;
         for (DWORD stage = 0; stage < 8; ++stage)
             device.SetTexture(stage, nullptr);
