@@ -4,7 +4,7 @@
 
 #include "platform/d3dx8/d3dx8core.h"
 #include "scene/cruise_camera.h"
-#include "scene/media_loaders.h"
+#include "scene/embedded_resources.h"
 #include "scene/mesh_files.h"
 #include "scene/render_context.h"
 

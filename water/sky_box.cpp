@@ -5,7 +5,7 @@
 
 #include "platform/d3dx8/d3dx8tex.h"
 #include "scene/cruise_camera.h"
-#include "scene/media_loaders.h"
+#include "scene/embedded_resources.h"
 
 #include <new>
 

@@ -2,9 +2,10 @@
 // angle, wave phase and travel, compared with committed images. Regenerate
 // them with
 //   TW_REGENERATE_GOLDEN=1 DISPLAY=:20 build/tests/scene/scene_golden_tests
-// which rewrites tests/scene/golden/*.png in the source tree (TW_GOLDEN_DIR). A frame matches
-// when no channel differs by more than 24 and at most 0.5 % of the pixels
-// differ by more than 6: the rasterizer's rounding moves edges by a pixel.
+// which rewrites tests/scene/golden/*.png in the source tree (TW_GOLDEN_DIR).
+// A frame matches when at most 0.5 % of its pixels differ by more than 6 in a
+// channel and the mean difference stays below 1.5: the rasterizer's rounding
+// may move a one-pixel rigging line or an edge, nothing more.
 #include "tools/bench/frame/frame_harness.h"
 
 #include "platform/win32/clock.h"
@@ -129,17 +130,19 @@ protected:
         ASSERT_TRUE(ReadPng(path, &golden, &w, &h)) << "missing " << path << "; see the file header to regenerate";
         ASSERT_EQ(w, kWidth);
         ASSERT_EQ(h, kHeight);
-        int worst = 0;
         size_t off = 0;
+        double total = 0;
         for (size_t i = 0; i < frame.size(); i += 3) {
             int pixelWorst = 0;
-            for (int c = 0; c < 3; ++c)
-                pixelWorst = std::max(pixelWorst, std::abs(int(frame[i + c]) - int(golden[i + c])));
-            worst = std::max(worst, pixelWorst);
+            for (int c = 0; c < 3; ++c) {
+                const int d = std::abs(int(frame[i + c]) - int(golden[i + c]));
+                pixelWorst = std::max(pixelWorst, d);
+                total += d;
+            }
             if (pixelWorst > 6)
                 ++off;
         }
-        EXPECT_LE(worst, 24) << name;
+        EXPECT_LT(total / double(frame.size()), 1.5) << name << ": mean difference";
         EXPECT_LE(off, frame.size() / 3 / 200) << name << ": pixels off by more than 6";
         if (HasFailure())
             WritePng(std::string(::testing::TempDir()) + name + "-actual.png", frame, kWidth, kHeight);
