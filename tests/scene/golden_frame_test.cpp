@@ -22,13 +22,6 @@
 #include <string>
 #include <vector>
 
-// The CTest environment does not reach the tests (only its first entry
-// survives test discovery), so the system leak is named here too.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 // Keeps SDL video (and with it the GL driver libraries) loaded for the whole
