@@ -31,10 +31,7 @@ protected:
     {
         delete app;
         renderContext = RenderContext{};
-        for (DWORD stage = 0; stage < 8; ++stage)
-            device.SetTexture(stage, nullptr);
-        device.SetStreamSource(0, nullptr, 0);
-        device.SetIndices(nullptr, 0);
+        device.Unbind();
         EXPECT_EQ(device.liveResources, 0);
     }
     void SetUpScene(DWORD index)

@@ -53,10 +53,7 @@ protected:
     {
         scene->Release();
         delete scene;
-        for (DWORD stage = 0; stage < 8; ++stage)
-            device.SetTexture(stage, nullptr);
-        device.SetStreamSource(0, nullptr, 0);
-        device.SetIndices(nullptr, 0);
+        device.Unbind();
         renderContext = RenderContext{};
         EXPECT_EQ(device.liveResources, 0) << "the scene released everything it made";
         EXPECT_TRUE(device.liveShaders.empty());

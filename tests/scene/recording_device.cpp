@@ -324,6 +324,14 @@ RecordingDevice::~RecordingDevice()
         indices->Release();
 }
 
+void RecordingDevice::Unbind()
+{
+    for (DWORD stage = 0; stage < 8; ++stage)
+        SetTexture(stage, nullptr);
+    SetStreamSource(0, nullptr, 0);
+    SetIndices(nullptr, 0);
+}
+
 std::vector<std::string> RecordingDevice::Calls(const std::vector<std::string>& keep) const
 {
     std::vector<std::string> result;

@@ -64,7 +64,11 @@ public:
     std::vector<DWORD> liveShaders;
     int liveResources = 0;
 
-    // The log without entries starting with `skip`: easier to compare.
+    // Drops the device's own references to textures and buffers, so that a
+    // test can check that everything the scene made is gone.
+    void Unbind();
+
+    // The entries of the log that start with one of `keep`, in order.
     std::vector<std::string> Calls(const std::vector<std::string>& keep) const;
 
     HRESULT QueryInterface(REFIID riid, void** ppvObj) override;

@@ -73,7 +73,7 @@ TEST_F(SkyBoxTest, MissingFaceLeavesItsSlotAndCubeFaceEmpty)
     EXPECT_EQ(device.draws[3].texture0, nullptr);
     EXPECT_NE(device.draws[2].texture0, nullptr);
     delete sky;
-    device.SetTexture(0, nullptr);
+    device.Unbind();
 }
 
 TEST_F(SkyBoxTest, WithoutACubeTheFacesStay)
