@@ -235,3 +235,25 @@ TEST_F(GoldenFrameTest, WaterReflectsTheSkyAboveIt)
 }
 
 } // namespace
+
+namespace {
+
+// A reset device refuses while default-pool buffers (the sea's indices) live:
+// the scene goes before the Reset and is built again after it.
+TEST_F(GoldenFrameTest, DeviceResetsOnceTheSceneIsReleasedAndDrawsTheSameFrame)
+{
+    const Image before = Frame(WholeView);
+    D3DPRESENT_PARAMETERS params = gl.presentParameters;
+    EXPECT_EQ(gl.device->Reset(&params), D3DERR_INVALIDCALL);
+    gl.scene->Release();
+    params = gl.presentParameters;
+    ASSERT_EQ(gl.device->Reset(&params), D3D_OK);
+    const Image after = Frame(WholeView);
+    size_t off = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (std::abs(int(before[i]) - int(after[i])) > 6)
+            ++off;
+    EXPECT_LE(off, before.size() / 200);
+}
+
+} // namespace

@@ -44,6 +44,7 @@ bool GlScene::Open(UINT w, UINT h, std::string* reason)
     params.AutoDepthStencilFormat = D3DFMT_D16;
     // Immediate presentation: a bench measures work, not the display's rate.
     params.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    presentParameters = params;
     if (FAILED(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params,
                                       &device))) {
         *reason = "CreateDevice failed";

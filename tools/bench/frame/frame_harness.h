@@ -35,6 +35,7 @@ struct GlScene {
     HWND handle = nullptr;
     IDirect3D8* direct3D = nullptr;
     IDirect3DDevice8* device = nullptr;
+    D3DPRESENT_PARAMETERS presentParameters{};
     COceanScene* scene = nullptr;
 };
 
