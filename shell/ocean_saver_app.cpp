@@ -7,6 +7,7 @@
 #include "platform/win32/registry.h"
 #include "sound/sound_settings.h"
 
+#include <cassert>
 #include <cstdio>
 
 COceanSaverApp* oceanAppForDialogProc = nullptr;
@@ -53,4 +54,66 @@ int COceanSaverApp::SaveSettings()
     WriteSoundSettings(key, soundVolume, soundBalance, soundMute);
     RegCloseKey(key);
     return 0;
+}
+
+// The scene hooks: each works on the scene of the current screen device,
+// which SelectScreenDevice made current before the framework called it.
+
+void COceanSaverApp::SelectScreenDevice(DWORD index)
+{
+    assert(index < kSceneCount && "a screen device index is below the scene count; raise kSceneCount with maxScreenDevices");
+    currentScene = &scenes[index];
+    currentScene->Select(activeDevice);
+}
+
+HRESULT COceanSaverApp::AcceptDevice(const D3DCAPS8* caps, DWORD behaviour, D3DFORMAT)
+{
+    if (!caps)
+        return E_INVALIDARG;
+    return AcceptMeshShaderDevice(*caps, behaviour);
+}
+
+HRESULT COceanSaverApp::OnDeviceReset()
+{
+    assert(currentScene && "SelectScreenDevice runs before OnDeviceReset; the framework switches devices first");
+    SceneParams params;
+    params.device = activeDevice;
+    params.backBuffer = backBufferDesc;
+    params.waterQuality = mode == Preview ? 1 : static_cast<int>(settings.number(SaverSettings::WaterQuality));
+    params.windStrength = static_cast<int>(settings.number(SaverSettings::WindStrength));
+    params.split = ChooseSplit(screenDeviceCount, allScreensSame, &splitCount, currentScene->half);
+    if (params.split != WholeView)
+        currentScene->half = params.split;
+    currentScene->Create(params);
+    ambientSound.Start(kSurfSound, false);
+    return S_OK;
+}
+
+HRESULT COceanSaverApp::DrawFrame()
+{
+    assert(currentScene && "SelectScreenDevice runs before DrawFrame; the framework switches devices first");
+    const float factor = SpeedFactor(mode == Preview, settings.number(SaverSettings::Speed));
+    currentScene->Advance(appTime * factor);
+    if (currentScene->BeginFrame()) {
+        currentScene->Draw();
+        currentScene->EndFrame();
+    }
+    return S_OK;
+}
+
+// The scene's objects go before the device is reset or released: a Reset
+// refuses while default-pool buffers live, and the next OnDeviceReset builds
+// everything anew.
+HRESULT COceanSaverApp::OnDeviceLost()
+{
+    if (currentScene)
+        currentScene->Release();
+    return S_OK;
+}
+
+HRESULT COceanSaverApp::OnDeviceDestroyed()
+{
+    if (currentScene)
+        currentScene->Release();
+    return S_OK;
 }

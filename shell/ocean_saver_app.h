@@ -3,6 +3,7 @@
 #pragma once
 
 #include "settings/saver_settings.h"
+#include "scene/ocean_scene.h"
 #include "shell/saver_app.h"
 
 class COceanSaverApp : public CSaverApp {
@@ -10,12 +11,27 @@ public:
     COceanSaverApp();
     ~COceanSaverApp() override;
 
+    // The scene hooks: each works on the scene of the current screen device.
+    void SelectScreenDevice(DWORD index) override;
+    HRESULT AcceptDevice(const D3DCAPS8* caps, DWORD behaviour, D3DFORMAT format) override;
+    HRESULT OnDeviceReset() override;
+    HRESULT DrawFrame() override;
+    // The scene's objects go before its device is reset or released.
+    HRESULT OnDeviceLost() override;
+    HRESULT OnDeviceDestroyed() override;
+
     // Reads and writes the saver's table and the display settings in one pass
     // over the saver's key; nothing happens when the key cannot be had.
     void LoadSettings() override;
     int SaveSettings();
 
     SaverSettings settings;
+
+    static constexpr DWORD kSceneCount = 10;
+    COceanScene scenes[kSceneCount];
+    COceanScene* currentScene = nullptr;
+    // Scene set-ups made while exactly two screen devices existed.
+    DWORD splitCount = 0;
 };
 
 // The one ocean application object, for the dialog procedures.

@@ -7,9 +7,12 @@
 #include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
 #include "water/grid_fill.h"
+#include "water/water_shading.h"
 #include "water/wave_field.h"
 
 #include <memory>
+
+class CSkyBox;
 
 class CWaterSurface : public WaveField {
 public:
@@ -37,6 +40,14 @@ public:
     using WaveField::FloatPose;
     void FloatPose(float halfWidth, float halfLength, D3DXMATRIX* out) const;
 
+    // Shading (water_shading.cpp): the effect from the resource with the sky's
+    // cube, and the per-frame draw inside the effect's passes.
+    HRESULT SetupShading(WORD effectId, const CSkyBox* sky);
+    void Draw(const D3DXMATRIX& view, const D3DXMATRIX& projection);
+    // The inverse view's rotation with z negated: camera-space directions to
+    // the cube's.
+    static D3DXMATRIX EnvironmentTransform(const D3DXMATRIX& view);
+
     static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
 
     IDirect3DDevice8* device = nullptr;
@@ -46,6 +57,7 @@ public:
     water::WaterVertex* lockedVertices = nullptr;
     IDirect3DIndexBuffer8* indexBuffer = nullptr;
     D3DXVECTOR4 gridCorners[4] = {};
+    water::ShadingEffect effect;
 
 private:
     void CreateVertexBuffer();

@@ -1,0 +1,181 @@
+// The X-file loader around the mesh library and the copy of its merged mesh
+// into drawing buffers; the media-file search for materials' textures.
+#include "scene/mesh_files.h"
+
+#include "platform/d3d8/memory_resources.h"
+#include "platform/d3dx8/d3dx8mesh.h"
+#include "platform/d3dx8/d3dx8tex.h"
+#include "scene/embedded_resources.h"
+#include "scene/render_context.h"
+#include "shell/saver_errors.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr DWORD kSystemMemory = 0x110; // D3DXMESH_SYSTEMMEM
+constexpr DWORD kOptimizeFlags = 0x07000000; // compact, attribute sort, vertex cache
+
+template <class T>
+void ReleaseAndClear(T*& object)
+{
+    if (object) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+// Copies `bytes` from one lockable buffer into another.
+template <class From, class To>
+HRESULT CopyBuffer(From* from, To* to, UINT bytes)
+{
+    BYTE* source = nullptr;
+    BYTE* target = nullptr;
+    HRESULT hr = from->Lock(0, 0, &source, 0);
+    if (FAILED(hr))
+        return hr;
+    hr = to->Lock(0, 0, &target, 0);
+    if (SUCCEEDED(hr)) {
+        std::memcpy(target, source, bytes);
+        to->Unlock();
+    }
+    from->Unlock();
+    return hr;
+}
+} // namespace
+
+CXFileMesh::CXFileMesh(const char* objectName)
+{
+    CopyString(name, objectName, sizeof name);
+}
+
+HRESULT CXFileMesh::CreateFromResource(IDirect3DDevice8* device, WORD id)
+{
+    DWORD size = 0;
+    const BYTE* bytes = FindEmbeddedResource(id, &size);
+    if (!bytes)
+        return E_FAIL;
+
+    ID3DXBuffer* adjacency = nullptr;
+    ID3DXBuffer* materialBuffer = nullptr;
+    DWORD count = 0;
+    ID3DXMesh* loaded = nullptr;
+    HRESULT hr = D3DXLoadMeshFromXInMemory(const_cast<BYTE*>(bytes), size, kSystemMemory, device, &adjacency,
+                                           &materialBuffer, &count, &loaded);
+    if (FAILED(hr))
+        return hr;
+    ReleaseAndClear(mesh);
+    mesh = loaded;
+
+    hr = mesh->OptimizeInplace(kOptimizeFlags, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
+                               nullptr, nullptr);
+    if (FAILED(hr)) {
+        ReleaseAndClear(adjacency);
+        ReleaseAndClear(materialBuffer);
+        return hr;
+    }
+
+    if (materialBuffer && count > 0) {
+        materials = new (std::nothrow) D3DMATERIAL8[count];
+        textures = new (std::nothrow) IDirect3DTexture8*[count]();
+        if (materials && textures) {
+            materialCount = count;
+            const D3DXMATERIAL* source = static_cast<const D3DXMATERIAL*>(materialBuffer->GetBufferPointer());
+            for (DWORD i = 0; i < count; ++i) {
+                materials[i] = source[i].MatD3D;
+                materials[i].Ambient = materials[i].Diffuse;
+                if (!source[i].pTextureFilename)
+                    continue;
+                char fileName[260];
+                CopyString(fileName, source[i].pTextureFilename, sizeof fileName);
+                char path[260];
+                LocateMediaFile(path, fileName);
+                if (FAILED(D3DXCreateTextureFromFileA(device, path, &textures[i])))
+                    textures[i] = nullptr;
+            }
+        }
+    }
+    ReleaseAndClear(adjacency);
+    ReleaseAndClear(materialBuffer);
+    return S_OK;
+}
+
+HRESULT CXFileMesh::SetVertexFormat(IDirect3DDevice8* device, DWORD format)
+{
+    if (!mesh)
+        return S_OK;
+    ID3DXMesh* clone = nullptr;
+    if (FAILED(mesh->CloneMeshFVF(kSystemMemory, format, device, &clone)))
+        return E_FAIL;
+    mesh->Release();
+    mesh = clone;
+    D3DXComputeNormals(mesh, nullptr);
+    return S_OK;
+}
+
+void CXFileMesh::Destroy()
+{
+    if (textures) {
+        for (DWORD i = 0; i < materialCount; ++i)
+            ReleaseAndClear(textures[i]);
+        delete[] textures;
+        textures = nullptr;
+    }
+    delete[] materials;
+    materials = nullptr;
+    ReleaseAndClear(mesh);
+    materialCount = 0;
+}
+
+HRESULT LoadMeshFromResource(WORD id, DWORD format, DWORD stride, UINT* vertexCount, UINT* faceCount,
+                             IDirect3DVertexBuffer8** vertexBuffer, IDirect3DIndexBuffer8** indexBuffer)
+{
+    IDirect3DDevice8* device = renderContext.currentDevice;
+    if (!device || !vertexCount || !faceCount || !vertexBuffer || !indexBuffer)
+        return E_INVALIDARG;
+    CXFileMesh loader("XFileMesh");
+    if (FAILED(loader.CreateFromResource(device, id)))
+        return ErrMediaNotFound;
+    loader.SetVertexFormat(device, format);
+
+    ID3DXMesh* mesh = loader.mesh;
+    const UINT vertices = mesh->GetNumVertices();
+    const UINT faces = mesh->GetNumFaces();
+    // The drawing layout is `stride`-byte vertices and 16-bit indices: a mesh
+    // the clone could not bring there is refused rather than copied wrongly.
+    if (mesh->GetFVF() != format || d3d8::VertexSizeFromFvf(format) != stride || (mesh->GetOptions() & D3DXMESH_32BIT) ||
+        vertices > 65535 || vertices == 0 || faces == 0)
+        return ErrMediaNotFound;
+
+    IDirect3DIndexBuffer8* indices = nullptr;
+    IDirect3DVertexBuffer8* vertexData = nullptr;
+    HRESULT hr = device->CreateIndexBuffer(faces * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices);
+    if (SUCCEEDED(hr)) {
+        IDirect3DIndexBuffer8* source = nullptr;
+        hr = mesh->GetIndexBuffer(&source);
+        if (SUCCEEDED(hr)) {
+            hr = CopyBuffer(source, indices, faces * 3 * 2);
+            source->Release();
+        }
+    }
+    if (SUCCEEDED(hr))
+        hr = device->CreateVertexBuffer(vertices * stride, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertexData);
+    if (SUCCEEDED(hr)) {
+        IDirect3DVertexBuffer8* source = nullptr;
+        hr = mesh->GetVertexBuffer(&source);
+        if (SUCCEEDED(hr)) {
+            hr = CopyBuffer(source, vertexData, vertices * stride);
+            source->Release();
+        }
+    }
+    if (FAILED(hr)) {
+        ReleaseAndClear(indices);
+        ReleaseAndClear(vertexData);
+        return hr;
+    }
+    *vertexCount = vertices;
+    *faceCount = faces;
+    *vertexBuffer = vertexData;
+    *indexBuffer = indices;
+    return S_OK;
+}

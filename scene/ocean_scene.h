@@ -1,0 +1,53 @@
+// The scene of one rendering device: camera, sky, sea and yacht, built from a
+// parameter block, with the device state it sets once and the fixed order of
+// each frame (depth clear, sky, water, hull, sail). Presenting is the
+// framework's; the hooks that drive scenes are the ocean application's.
+#pragma once
+
+#include "scene/cruise_camera.h"
+#include "scene/scene_params.h"
+#include "scene/scene_mesh.h"
+
+class CSkyBox;
+class CWaterSurface;
+
+class COceanScene {
+public:
+    COceanScene() = default;
+    ~COceanScene();
+    COceanScene(const COceanScene&) = delete;
+    COceanScene& operator=(const COceanScene&) = delete;
+
+    void Select(IDirect3DDevice8* newDevice);
+    // Releases what an earlier Create made, then builds everything anew.
+    void Create(const SceneParams& params);
+    void SetupRenderState(const D3DSURFACE_DESC& backBuffer, ViewSplit split);
+    void Advance(float angle);
+    bool BeginFrame();
+    void Draw();
+    void EndFrame();
+    // Everything the scene made on its device; it is empty afterwards.
+    void Release();
+
+    IDirect3DDevice8* device = nullptr;
+    CCruiseCamera camera;
+    CSkyBox* sky = nullptr;
+    CWaterSurface* water = nullptr;
+    CSceneMesh hull;
+    CSceneMesh sail;
+    DWORD meshShader = 0;
+
+    // The half this scene was given when two screens share one view; kept so
+    // that set-ups after a device reset show the same half.
+    ViewSplit half = WholeView;
+};
+
+// The ids of the scene's media.
+enum : WORD {
+    kSkyFirstFace = 107,
+    kSailMesh = 139,
+    kHullMesh = 140,
+    kHullTexture = 141,
+    kSurfSound = 145,
+    kWaterEffect = 149,
+};

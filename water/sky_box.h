@@ -1,0 +1,32 @@
+// The sky: a large textured box around the origin drawn first in every frame
+// with depth testing off, and the same six images as a small mip-mapped
+// environment cube that the water reflects. The scene owns the object.
+#pragma once
+
+#include "platform/d3d8/d3d8.h"
+
+class CCruiseCamera;
+
+class CSkyBox {
+public:
+    // Loads faces firstId..firstId+5 on `device` (the render context's current
+    // device); a face or cube that cannot be made stays empty. Null only when
+    // memory is short.
+    static CSkyBox* Create(IDirect3DDevice8* device, WORD firstId, float edge);
+
+    CSkyBox() = default;
+    ~CSkyBox();
+    CSkyBox(const CSkyBox&) = delete;
+    CSkyBox& operator=(const CSkyBox&) = delete;
+
+    HRESULT Draw(IDirect3DDevice8* device, const CCruiseCamera& camera) const;
+
+    // Drawing slot of each cube face (cube face i is resource firstId + i).
+    static constexpr int kSlotOfFace[6] = {1, 0, 3, 2, 4, 5};
+    static constexpr DWORD kVertexFormat = 0x102; // position + one 2D texture coordinate
+    static constexpr UINT kCubeEdge = 128;
+
+    IDirect3DTexture8* faceTextures[6] = {};
+    IDirect3DCubeTexture8* environmentCube = nullptr;
+    float edgeLength = 1.0f;
+};
