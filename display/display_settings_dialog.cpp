@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/win32/module_resources.h"
 #include "shell/saver_app.h"
 
 namespace {
