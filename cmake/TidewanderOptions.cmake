@@ -19,12 +19,21 @@ function(tw_add_gtest)
     cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock tw_options)
+    # Only the first variable of a discovered test's ENVIRONMENT list survives,
+    # so the leak suppressions are compiled into every suite instead.
+    if(TARGET tw_sanitizer_options)
+        target_link_libraries(${T_NAME} PRIVATE tw_sanitizer_options)
+    endif()
     set(labels unit)
     if(T_X11)
         set(labels x11)
     endif()
+    # The source folder is compiled in; the test data folder comes through the
+    # environment so a run can point it elsewhere.
+    target_compile_definitions(${T_NAME} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${labels}"
-        ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;TW_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1")
+        PROPERTIES
+            LABELS "${labels}"
+            ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
 endfunction()

@@ -74,3 +74,14 @@ struct ScreenDevice {
     char deviceDescription[90];
     char rateText[42];
 };
+
+// What ConfirmWindowedFormat is asked about (the back-buffer format) and
+// what it answers (the behaviour and depth format that go with it).
+struct WindowedFormatRequest {
+    D3DFORMAT backBufferFormat;
+    DWORD behaviour;
+    D3DFORMAT depthFormat;
+};
+
+// Moves the device's current mode to the next smaller one; FALSE when there is none.
+BOOL StepDownMode(DeviceRecord& device);

@@ -4,6 +4,8 @@
 
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
+#include "platform/win32/registry.h"
+#include "sound/sound_settings.h"
 
 #include <cstdio>
 
@@ -26,4 +28,29 @@ COceanSaverApp::~COceanSaverApp()
 {
     if (oceanAppForDialogProc == this)
         oceanAppForDialogProc = nullptr;
+}
+
+void COceanSaverApp::LoadSettings()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    settings.ReadSettingsTable(key);
+    ReadDisplaySettings(key);
+    ReadSoundSettings(key, soundVolume, soundBalance, soundMute);
+    RegCloseKey(key);
+}
+
+int COceanSaverApp::SaveSettings()
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 0;
+    settings.WriteSettingsTable(key);
+    WriteDisplaySettings(key);
+    WriteSoundSettings(key, soundVolume, soundBalance, soundMute);
+    RegCloseKey(key);
+    return 0;
 }

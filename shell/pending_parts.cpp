@@ -12,11 +12,6 @@ void Missing(const char* what)
 }
 } // namespace
 
-void CSaverApp::EnumerateMonitors()
-{
-    Missing("monitor enumeration");
-}
-
 HRESULT CSaverApp::OpenSaverWindows()
 {
     Missing("saver windows");
@@ -24,12 +19,6 @@ HRESULT CSaverApp::OpenSaverWindows()
 }
 
 void CSaverApp::WaitForPreviewIdle() {}
-
-HRESULT CSaverApp::EnumerateDevices()
-{
-    Missing("device enumeration");
-    return E_FAIL;
-}
 
 HRESULT CSaverApp::RunSaverLoop()
 {

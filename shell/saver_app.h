@@ -72,12 +72,22 @@ public:
     HRESULT EnumerateDevices();
     BOOL HasUsableAdapter() const;
     void FreeAdapterRecords();
+    BOOL PickDepthFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, D3DFORMAT* depthFormat);
+    BOOL ChooseBehaviour(const D3DCAPS8& caps, D3DFORMAT format, DWORD* behaviour);
+    BOOL FindBestAdapter(int32_t* adapterIndex);
 
     // Devices.
     HRESULT CreateScreenDevices();
+    HRESULT CreateFullscreenDevice(ScreenDevice& screen);
+    HRESULT CreateWindowedDevice(ScreenDevice& screen);
+    HRESULT ConfirmWindowedFormat(UINT adapter, WindowedFormatRequest* request);
+    void StoreFallbackMode(AdapterRecord& adapter, const ScreenDevice& screen);
     void SwitchToScreenDevice(DWORD index);
     BOOL RecoverScreenDevice(DWORD index);
     void ReleaseScreenDevices();
+    // The hooks that are due (lost, then destroyed) and the device's release;
+    // the record itself stays, with what re-creation needs.
+    void TearDownScreenDevice(DWORD index);
 
     // Display settings.
     void ReadDisplaySettings(HKEY key);

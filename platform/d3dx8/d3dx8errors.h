@@ -1,0 +1,13 @@
+// Result codes of the Direct3DX utility library (facility 0x876, codes 2900+).
+// The Direct3D codes themselves (D3DERR_*) belong to the d3d8 layer.
+#pragma once
+
+#include "platform/win32/hresult.h"
+
+#define D3DXERR_CANNOTMODIFYINDEXBUFFER ((HRESULT)0x88760B54)
+#define D3DXERR_INVALIDMESH ((HRESULT)0x88760B55)
+#define D3DXERR_CANNOTATTRSORT ((HRESULT)0x88760B56)
+#define D3DXERR_SKINNINGNOTSUPPORTED ((HRESULT)0x88760B57)
+#define D3DXERR_TOOMANYINFLUENCES ((HRESULT)0x88760B58)
+#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59)
+#define D3DXERR_LOADEDMESHASNODATA ((HRESULT)0x88760B5A)

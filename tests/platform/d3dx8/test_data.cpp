@@ -1,0 +1,70 @@
+// Locating the shared test files for the d3dx8 tests.
+#include "tests/platform/d3dx8/test_data.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace d3dx8test {
+
+std::string TestDataDir()
+{
+    struct stat st;
+    if (const char* env = std::getenv("TW_TESTDATA"); env && stat(env, &st) == 0)
+        return env;
+    // A worktree sits deeper than the main checkout, so look beside each ancestor.
+    const char* src = std::getenv("TW_SOURCE_DIR");
+    if (!src)
+        src = TW_SOURCE_ROOT;
+    {
+        std::string base = src;
+        for (int up = 0; up < 4 && !base.empty(); ++up) {
+            std::string dir = base + "/../shared/testdata";
+            if (stat(dir.c_str(), &st) == 0)
+                return dir;
+            base = base.substr(0, base.find_last_of('/'));
+        }
+    }
+    return {};
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::vector<ShaderCase> ReadShaderCases(const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    std::vector<ShaderCase> cases;
+    if (!ReadFile(path, bytes))
+        return cases;
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::string line;
+    ShaderCase* current = nullptr;
+    while (std::getline(in, line)) {
+        if (line == "source:") {
+            cases.emplace_back();
+            current = &cases.back();
+        } else if (current && (line == "tokens:" || line == "expect:")) {
+            if (line == "tokens:" && std::getline(in, line)) {
+                std::istringstream words(line);
+                std::string w;
+                while (words >> w)
+                    current->tokens.push_back(uint32_t(std::stoul(w, nullptr, 16)));
+            }
+            current = nullptr;
+        } else if (current) {
+            current->source += line + "\n";
+        }
+    }
+    return cases;
+}
+
+} // namespace d3dx8test

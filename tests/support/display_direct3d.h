@@ -1,0 +1,197 @@
+// A scripted Direct3D 8 object for tests: adapters with their identifiers,
+// desktop modes, monitors, display modes, device types with caps and formats,
+// depth formats, and scripted failures of device creation, the cooperative
+// level and Reset. It answers only what the display code asks; drawing calls
+// on its devices fail with D3DERR_INVALIDCALL.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/d3d8.h"
+
+namespace twtest {
+
+struct ScriptedDeviceType {
+    bool present = false;
+    D3DCAPS8 caps = {};
+    // Formats for which CheckDeviceType passes (full screen: display = back buffer).
+    std::vector<D3DFORMAT> formats;
+    // Back-buffer formats a windowed device takes on the desktop; `formats` when empty.
+    std::vector<D3DFORMAT> windowedFormats;
+};
+
+struct ScriptedAdapter {
+    D3DADAPTER_IDENTIFIER8 identifier = {};
+    D3DDISPLAYMODE desktopMode = {1024, 768, 60, D3DFMT_X8R8G8B8};
+    HMONITOR monitor = nullptr;
+    std::vector<D3DDISPLAYMODE> modes;
+    ScriptedDeviceType hal, sw, ref;
+    // CheckDeviceFormat passes for these depth formats; CheckDepthStencilMatch
+    // passes for those not also in depthMismatch.
+    std::vector<D3DFORMAT> depthFormats = {D3DFMT_D16, D3DFMT_D24X8};
+    std::vector<D3DFORMAT> depthMismatch;
+
+    ScriptedDeviceType& type(D3DDEVTYPE t) { return t == D3DDEVTYPE_HAL ? hal : (t == D3DDEVTYPE_SW ? sw : ref); }
+};
+
+struct CreateCall {
+    UINT adapter;
+    D3DDEVTYPE type;
+    HWND focus;
+    DWORD behaviour;
+    D3DPRESENT_PARAMETERS params;
+    HRESULT result;
+};
+
+class TestDevice;
+
+class TestDirect3D final : public IDirect3D8 {
+public:
+    TestDirect3D() = default;
+
+    std::vector<ScriptedAdapter> adapters;
+    // Decides each CreateDevice; S_OK when unset.
+    std::function<HRESULT(const CreateCall&)> createResult;
+    std::vector<CreateCall> createCalls;
+    std::vector<TestDevice*> devices; // every device created, alive or released; freed with this object
+    int checkDeviceFormatCalls = 0;
+    int depthStencilMatchCalls = 0;
+    // What GetAdapterDisplayMode answers after the desktop changed (when set).
+    std::function<void(UINT adapter, D3DDISPLAYMODE*)> displayModeOverride;
+
+    ULONG refCount() const { return refs; }
+    int liveDevices() const;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override;
+    HRESULT RegisterSoftwareDevice(void*) override { return D3DERR_INVALIDCALL; }
+    UINT GetAdapterCount() override { return static_cast<UINT>(adapters.size()); }
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* out) override;
+    UINT GetAdapterModeCount(UINT adapter) override;
+    HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT backBuffer,
+                            BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT format) override;
+    HRESULT CheckDeviceMultiSampleType(UINT, D3DDEVTYPE, D3DFORMAT, BOOL, D3DMULTISAMPLE_TYPE) override
+    {
+        return D3DERR_NOTAVAILABLE;
+    }
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTarget,
+                                   D3DFORMAT depth) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
+    HMONITOR GetAdapterMonitor(UINT adapter) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behaviour, D3DPRESENT_PARAMETERS* params,
+                         IDirect3DDevice8** out) override;
+
+private:
+    ~TestDirect3D();
+    const ScriptedAdapter* find(UINT adapter) const { return adapter < adapters.size() ? &adapters[adapter] : nullptr; }
+    ULONG refs = 1;
+};
+
+// A device that keeps its creation values and answers the lifetime calls
+// from its script.
+class TestDevice final : public IDirect3DDevice8 {
+public:
+    TestDevice(TestDirect3D* owner, const CreateCall& call);
+
+    CreateCall creation;
+    D3DPRESENT_PARAMETERS current; // the present parameters of the last successful Reset or creation
+    HRESULT cooperativeLevel = S_OK;
+    HRESULT resetResult = S_OK;
+    int resetCalls = 0;
+    int presentCalls = 0;
+    bool released = false;
+    // The back buffer's size when the present parameters leave it to the window.
+    UINT windowWidth = 640, windowHeight = 480;
+
+    HRESULT QueryInterface(REFIID riid, void** out) override;
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override { return cooperativeLevel; }
+    HRESULT GetDirect3D(IDirect3D8** out) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* out) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override
+    {
+        ++presentCalls;
+        return S_OK;
+    }
+    HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) override;
+
+    UINT GetAvailableTextureMem() override { return 0; }
+    HRESULT ResourceManagerDiscardBytes(DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDeviceCaps(D3DCAPS8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDisplayMode(D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetRasterStatus(D3DRASTER_STATUS*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexBuffer(UINT, DWORD, DWORD, D3DPOOL, IDirect3DVertexBuffer8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateIndexBuffer(UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DIndexBuffer8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateImageSurface(UINT, UINT, D3DFORMAT, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT UpdateTexture(IDirect3DBaseTexture8*, IDirect3DBaseTexture8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetRenderTarget(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT BeginScene() override { return D3DERR_INVALIDCALL; }
+    HRESULT EndScene() override { return D3DERR_INVALIDCALL; }
+    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetMaterial(const D3DMATERIAL8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetMaterial(D3DMATERIAL8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetLight(DWORD, const D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetLight(DWORD, D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT LightEnable(DWORD, BOOL) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetTexture(DWORD, IDirect3DBaseTexture8**) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTexture(DWORD, IDirect3DBaseTexture8*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT ValidateDevice(DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE, UINT, UINT, UINT, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE, UINT, const void*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexShader(const DWORD*, const DWORD*, DWORD*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetVertexShader(DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetVertexShader(DWORD*) override { return D3DERR_INVALIDCALL; }
+    HRESULT DeleteVertexShader(DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetVertexShaderConstant(DWORD, const void*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetVertexShaderConstant(DWORD, void*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer8*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetIndices(IDirect3DIndexBuffer8*, UINT) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetIndices(IDirect3DIndexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
+    HRESULT SetPixelShader(DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetPixelShader(DWORD*) override { return D3DERR_INVALIDCALL; }
+
+private:
+    friend class TestDirect3D;
+    ~TestDevice() = default;
+    TestDirect3D* owner;
+    ULONG refs = 1;
+};
+
+// Caps of a hardware device with transform and lighting, a pure device,
+// windowed rendering and vertex shaders 1.1; of a software device without.
+D3DCAPS8 HardwareCaps();
+D3DCAPS8 SoftwareCaps();
+
+// Modes from {width, height, format} triples, refresh 60.
+std::vector<D3DDISPLAYMODE> Modes(std::initializer_list<std::initializer_list<UINT>> modes);
+
+// An adapter with a hardware device over the given formats.
+ScriptedAdapter HardwareAdapter(HMONITOR monitor, std::vector<D3DDISPLAYMODE> modes, BYTE guidTag);
+
+} // namespace twtest

@@ -1,0 +1,56 @@
+// CWaterSurface: the sea of one rendering device. The wave field comes from
+// WaveField; this file adds the projected grid: its size per quality, the
+// vertex and index buffers, the range matrix, the per-frame fill and the draw
+// call. The shading that wraps the draw in effect passes is added elsewhere.
+#pragma once
+
+#include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8math.h"
+#include "water/grid_fill.h"
+#include "water/wave_field.h"
+
+#include <memory>
+
+class CWaterSurface : public WaveField {
+public:
+    // Columns and rows for a "Water Quality" value; out-of-range values clamp.
+    static void GridSize(int quality, int* columns, int* rows);
+    // On the current device of the render context; null when memory is short.
+    static CWaterSurface* Create(int quality, int windStrength);
+
+    // A surface whose buffers cannot be made or filled draws nothing.
+    CWaterSurface(int columns, int rows, IDirect3DDevice8* device, int windStrength);
+    ~CWaterSurface();
+    CWaterSurface(const CWaterSurface&) = delete;
+    CWaterSurface& operator=(const CWaterSurface&) = delete;
+
+    // False when no water lies in view (or the view gives no usable rectangle).
+    bool ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXMATRIX* range) const;
+    D3DXVECTOR4 ProjectGridCorner(float u, float v, const D3DXMATRIX& range) const;
+    // Pass 0 refills the grid and binds it; every pass draws. False when
+    // nothing could be drawn.
+    bool UpdateAndDrawGrid(UINT pass, const D3DXMATRIX& range);
+    // The interior normals; the grid's positions go into the locked buffer in
+    // the same pass.
+    void ComputeNormals();
+
+    using WaveField::FloatPose;
+    void FloatPose(float halfWidth, float halfLength, D3DXMATRIX* out) const;
+
+    static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+
+    IDirect3DDevice8* device = nullptr;
+    int columns = 0;
+    int rows = 0;
+    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+    water::WaterVertex* lockedVertices = nullptr;
+    IDirect3DIndexBuffer8* indexBuffer = nullptr;
+    D3DXVECTOR4 gridCorners[4] = {};
+
+private:
+    void CreateVertexBuffer();
+    void CreateIndexBuffer();
+
+    std::unique_ptr<water::GridFill> fill;
+    bool gridFilled = false; // this frame's pass 0 wrote the grid
+};
