@@ -9,6 +9,14 @@ if(TW_SANITIZE)
     target_link_options(tw_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Leaks that sanitized builds report inside system libraries: the suppression
+# list is compiled into every test suite and the saver.
+if(TW_SANITIZE)
+    add_library(tw_sanitizer_options OBJECT ${PROJECT_SOURCE_DIR}/tests/support/sanitizer_options.cpp)
+    target_compile_definitions(tw_sanitizer_options PRIVATE
+        TW_LSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+endif()
+
 # Code whose numbers are fixed (wave field, camera) must not fuse multiply-adds.
 add_library(tw_exact_fp INTERFACE)
 target_compile_options(tw_exact_fp INTERFACE -ffp-contract=off)

@@ -47,10 +47,3 @@ void CSaverApp::PaintStatus(HWND, HDC) {}
 LRESULT CSaverApp::HandleMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 void CSaverApp::DescribeCurrentDevice() {}
 void CSaverApp::UpdateFrameRate() {}
-
-// No Direct3D implementation in this build: the start-up records ErrNoDirect3D.
-IDirect3D8* Direct3DCreate8(UINT)
-{
-    Missing("Direct3D");
-    return nullptr;
-}

@@ -1,0 +1,56 @@
+// Running the generators again must give the committed bytes: the media are
+// reproducible from their sources, and nobody edited a generated file by hand.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/media/media_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(MediaRegeneration, GeneratorsReproduceTheCommittedFiles)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tw-mediagen-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path out = pattern;
+
+    std::string tool = TW_MEDIAGEN_PATH, verb = "generate", dir = out.string();
+    char* argv[] = {tool.data(), verb.data(), dir.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    size_t compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> committed = media_test::ReadMediaFile(name);
+        EXPECT_FALSE(committed.empty()) << "generated but not committed";
+        EXPECT_TRUE(committed == ReadAll(entry.path())) << "regenerate with: mediagen generate media";
+        ++compared;
+    }
+    EXPECT_EQ(compared, 11u);
+    std::filesystem::remove_all(out);
+}
+
+} // namespace
