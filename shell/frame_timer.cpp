@@ -8,92 +8,67 @@ namespace {
 
 FrameTimerState processTimer;
 
-float CounterCommand(FrameTimerState& s, int command)
+// The command rules, the same for both clocks; only the time type differs
+// (64-bit counter ticks, or seconds as a double).
+template <typename Time, typename ToSeconds>
+float ApplyCommand(int command, Time t, Time& base, Time& last, Time& stop, Time stepSize, BOOL& stopped,
+                   ToSeconds toSeconds)
 {
-    LONGLONG t;
-    if (s.counterStop != 0 && command != Start && command != Now) {
-        t = s.counterStop;
-    } else {
-        LARGE_INTEGER reading;
-        QueryPerformanceCounter(&reading);
-        t = reading.QuadPart;
-    }
-    const double ticks = static_cast<double>(s.ticksPerSecond);
     switch (command) {
     case ResetClock:
-        s.counterBase = t;
-        s.counterLast = t;
-        s.counterStop = 0;
-        s.stopped = FALSE;
+        base = t;
+        last = t;
+        stop = 0;
+        stopped = FALSE;
         return 0.0f;
     case Start:
-        if (s.stopped)
-            s.counterBase += t - s.counterStop;
-        s.counterLast = t;
-        s.counterStop = 0;
-        s.stopped = FALSE;
+        if (stopped)
+            base += t - stop;
+        last = t;
+        stop = 0;
+        stopped = FALSE;
         return 0.0f;
     case Stop:
-        s.counterStop = t;
-        s.counterLast = t;
-        s.stopped = TRUE;
+        stop = t;
+        last = t;
+        stopped = TRUE;
         return 0.0f;
     case Step:
-        s.counterStop += s.ticksPerSecond / 10;
+        stop += stepSize;
         return 0.0f;
     case Now:
-        return static_cast<float>(static_cast<double>(t) / ticks);
+        return static_cast<float>(toSeconds(t));
     case SinceStart:
-        return static_cast<float>(static_cast<double>(t - s.counterBase) / ticks);
+        return static_cast<float>(toSeconds(t - base));
     case SinceLastCall: {
-        const double elapsed = static_cast<double>(t - s.counterLast) / ticks;
-        s.counterLast = t;
+        const double elapsed = toSeconds(t - last);
+        last = t;
         return static_cast<float>(elapsed);
     }
     }
     return -1.0f;
 }
 
+float CounterCommand(FrameTimerState& s, int command)
+{
+    LONGLONG t = s.counterStop;
+    if (s.counterStop == 0 || command == Start || command == Now) {
+        LARGE_INTEGER reading;
+        QueryPerformanceCounter(&reading);
+        t = reading.QuadPart;
+    }
+    const double ticks = static_cast<double>(s.ticksPerSecond);
+    return ApplyCommand(command, t, s.counterBase, s.counterLast, s.counterStop, s.ticksPerSecond / 10, s.stopped,
+                        [ticks](LONGLONG span) { return static_cast<double>(span) / ticks; });
+}
+
 float MillisecondCommand(FrameTimerState& s, int command)
 {
-    double t;
-    if (s.millisecondStop != 0 && command != Start && command != Now)
-        t = s.millisecondStop;
-    else
+    double t = s.millisecondStop;
+    if (s.millisecondStop == 0 || command == Start || command == Now)
         t = static_cast<double>(static_cast<DWORD>(timeGetTime())) * 0.001;
-    switch (command) {
-    case ResetClock:
-        s.millisecondBase = t;
-        s.millisecondLast = t;
-        s.millisecondStop = 0;
-        s.stopped = FALSE;
-        return 0.0f;
-    case Start:
-        if (s.stopped)
-            s.millisecondBase += t - s.millisecondStop;
-        s.millisecondLast = t;
-        s.millisecondStop = 0;
-        s.stopped = FALSE;
-        return 0.0f;
-    case Stop:
-        s.millisecondStop = t;
-        s.millisecondLast = t;
-        s.stopped = TRUE;
-        return 0.0f;
-    case Step:
-        s.millisecondStop += static_cast<double>(0.1f);
-        return 0.0f;
-    case Now:
-        return static_cast<float>(t);
-    case SinceStart:
-        return static_cast<float>(t - s.millisecondBase);
-    case SinceLastCall: {
-        const double elapsed = t - s.millisecondLast;
-        s.millisecondLast = t;
-        return static_cast<float>(elapsed);
-    }
-    }
-    return -1.0f;
+    return ApplyCommand(command, t, s.millisecondBase, s.millisecondLast, s.millisecondStop,
+                        static_cast<double>(0.1f), s.stopped, [](double span) { return span; });
 }
 
 } // namespace

@@ -30,22 +30,9 @@ void CSaverApp::PreparePasswordCheck()
 void CSaverApp::CheckPassword()
 {
     // The system's password dialog needs the screens: no device may hold them.
-    for (DWORD i = 0; i < screenDeviceCount; ++i) {
-        ScreenDevice& screen = screenDevices[i];
-        SwitchToScreenDevice(i);
-        if (screen.restored) {
-            OnDeviceLost();
-            screen.restored = FALSE;
-        }
-        if (screen.created) {
-            OnDeviceDestroyed();
-            screen.created = FALSE;
-        }
-        if (screen.device) {
-            screen.device->Release();
-            screen.device = nullptr;
-        }
-    }
+    // The records and the Direct3D object stay, for the devices to come back.
+    for (DWORD i = 0; i < screenDeviceCount; ++i)
+        TearDownScreenDevice(i);
     for (DWORD i = 0; i < adapterCount; ++i) {
         if (!adapters[i])
             continue;

@@ -2,6 +2,7 @@
 // that need no window or device.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/crt_random.h"
@@ -63,20 +64,21 @@ TEST_F(SaverAppTest, PointersAreClearedWithTheObject)
     EXPECT_EQ(saverAppForWindowProc, nullptr);
 }
 
-// The modes that open no window record the missing Direct3D and still end with 0.
+// A mode that opens no window records the missing Direct3D and still ends with 0.
 TEST_F(SaverAppTest, PasswordChangeIgnoresARecordedError)
 {
+    // No video driver by that name: Direct3D cannot be had, for real.
+    setenv("SDL_VIDEODRIVER", "tidewander-no-such-driver", 1);
     win32::SetProcessCommandLine("tidewander /a 77");
     COceanSaverApp app;
     EXPECT_EQ(app.Initialize(nullptr), S_OK);
     EXPECT_EQ(app.mode, PasswordChange);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(app.parentWindow), 77u);
-    if (!app.direct3D) {
-        EXPECT_TRUE(app.errorRecorded);
-        EXPECT_EQ(app.errorResult, ErrNoDirect3D);
-    }
+    EXPECT_EQ(app.direct3D, nullptr);
+    EXPECT_TRUE(app.errorRecorded);
+    EXPECT_EQ(app.errorResult, ErrNoDirect3D);
     EXPECT_EQ(app.Execute(), 0);
-    EXPECT_EQ(app.direct3D, nullptr) << "Execute releases the Direct3D object";
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 } // namespace

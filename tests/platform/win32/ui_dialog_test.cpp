@@ -1,0 +1,391 @@
+// The dialog model driven through the headless host: notifications of each
+// user action, control messages, nested dialogs and owned message boxes; and
+// one run of the GTK host under Xvfb, driven with xdotool and photographed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+
+#include "platform/win32/dialog.h"
+#include "platform/win32/dialog_headless.h"
+#include "platform/win32/module_resources.h"
+
+namespace {
+
+using win32::DialogControl;
+using win32::DialogTemplate;
+using win32::HeadlessDialog;
+using win32::HeadlessDialogHost;
+
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+const DialogControl kMainControls[] = {
+    {IDOK, WC_BUTTONA, "OK", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 150, 7, 50, 14},
+    {IDCANCEL, WC_BUTTONA, "Cancel", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 24, 50, 14},
+    {100, WC_BUTTONA, "&Check me", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 7, 7, 100, 10},
+    {101, WC_BUTTONA, "&One", kChild | BS_AUTORADIOBUTTON | WS_GROUP, 0, 7, 20, 60, 10},
+    {102, WC_BUTTONA, "&Two", kChild | BS_AUTORADIOBUTTON, 0, 7, 32, 60, 10},
+    {103, WC_BUTTONA, "&Three", kChild | BS_AUTORADIOBUTTON | WS_GROUP, 0, 70, 32, 60, 10},
+    {110, TRACKBAR_CLASSA, nullptr, kChild | TBS_HORZ | TBS_AUTOTICKS | WS_TABSTOP, 0, 7, 46, 100, 14},
+    {111, TRACKBAR_CLASSA, nullptr, kChild | TBS_VERT | TBS_AUTOTICKS | TBS_BOTH, 0, 115, 46, 20, 50},
+    {120, WC_COMBOBOXA, nullptr, kChild | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 7, 64, 100, 80},
+    {IDC_STATIC, WC_BUTTONA, "Group", kChild | BS_GROUPBOX, 0, 4, 80, 140, 40},
+    {IDC_STATIC, WC_STATICA, "A centred note that wraps over two lines of the dialog.", kChild | SS_CENTER, 0, 10, 92,
+     130, 20},
+    {140, WC_STATICA, "%d by %d", WS_CHILD | SS_LEFT, 0, 7, 130, 60, 8},
+    {150, WC_BUTTONA, "&Sub...", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 41, 50, 14},
+    {160, WC_BUTTONA, "Off", kChild | BS_PUSHBUTTON | WS_DISABLED, 0, 150, 58, 50, 14},
+    {130, WC_TABCONTROLA, "Tab1", kChild, 0, 2, 124, 204, 30},
+};
+const DialogTemplate kMain{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 10, 10, 210, 160,
+                           "Model test", "MS Shell Dlg", 8, kMainControls, std::size(kMainControls)};
+
+const DialogControl kSubControls[] = {
+    {IDOK, WC_BUTTONA, "OK", kChild | BS_DEFPUSHBUTTON, 0, 7, 7, 50, 14},
+    {200, WC_BUTTONA, "&Help", kChild | BS_PUSHBUTTON, 0, 7, 24, 50, 14},
+};
+const DialogTemplate kSub{WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 70, 45,
+                          "Sub", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+
+const win32::DialogEntry kDialogs[] = {{1, &kMain}, {2, &kSub}};
+const win32::ModuleResources kModule{nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs)};
+
+struct Heard {
+    UINT message;
+    WORD lo, hi;
+    LPARAM lParam;
+    UINT notifyCode;
+    UINT_PTR notifyId;
+    HWND notifyFrom;
+};
+
+std::vector<Heard> heard;
+std::function<void(HWND)> onInit;
+
+
+INT_PTR SubProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == 200)
+        MessageBoxA(GetDlgItem(dlg, 200), "Help text", "Sub help", MB_ICONINFORMATION);
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK)
+        EndDialog(dlg, 1);
+    return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+INT_PTR MainProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Heard h{message, LOWORD(wParam), HIWORD(wParam), lParam, 0, 0, nullptr};
+    if (message == WM_NOTIFY) {
+        auto* nm = (const NMHDR*)lParam;
+        h.notifyCode = nm->code;
+        h.notifyId = nm->idFrom;
+        h.notifyFrom = nm->hwndFrom;
+    }
+    heard.push_back(h);
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageA(dlg, 110, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+        SendDlgItemMessageA(dlg, 111, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+        SendDlgItemMessageA(dlg, 111, TBM_SETTICFREQ, 10, 0);
+        SendDlgItemMessageA(dlg, 110, TBM_SETPOS, TRUE, 40);
+        SendDlgItemMessageA(dlg, 120, CB_ADDSTRING, 0, (LPARAM) "Surf");
+        SendDlgItemMessageA(dlg, 120, CB_ADDSTRING, 0, (LPARAM) "None");
+        SendDlgItemMessageA(dlg, 120, CB_SETCURSEL, 0, 0);
+        for (const char* label : {"Monitor 1", "Monitor 2"}) {
+            TCITEMA item{TCIF_TEXT, 0, 0, (LPSTR)label, 0, -1, 0};
+            SendDlgItemMessageA(dlg, 130, TCM_INSERTITEMA, 9, (LPARAM)&item);
+        }
+        CheckRadioButton(dlg, 101, 102, 101);
+        if (onInit)
+            onInit(dlg);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+            EndDialog(dlg, LOWORD(wParam));
+        if (LOWORD(wParam) == 150)
+            DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2), dlg, SubProc, 0);
+        return TRUE;
+    case WM_NOTIFY:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win32::SetModuleResources(&kModule);
+        win32::SetDialogHost(&host_);
+        heard.clear();
+        onInit = nullptr;
+    }
+    void TearDown() override
+    {
+        win32::SetDialogHost(nullptr);
+        onInit = nullptr;
+    }
+    INT_PTR Show(HeadlessDialogHost::Script script, LPARAM param = 0)
+    {
+        host_.script = std::move(script);
+        return DialogBoxParamA(nullptr, MAKEINTRESOURCEA(1), nullptr, MainProc, param);
+    }
+    // What the procedure heard after WM_INITDIALOG, without WM_DESTROY.
+    static std::vector<Heard> AfterInit()
+    {
+        std::vector<Heard> out;
+        for (const Heard& h : heard)
+            if (h.message != WM_INITDIALOG && h.message != WM_DESTROY)
+                out.push_back(h);
+        return out;
+    }
+    HeadlessDialogHost host_;
+};
+
+TEST_F(DialogTest, InitParamThenDefaultButtonEndsWithItsId)
+{
+    HWND seenDialog = nullptr;
+    INT_PTR r = Show([&](HeadlessDialog& d) {
+        seenDialog = d.Handle();
+        EXPECT_EQ(d.TemplateId(), 1);
+        char text[32];
+        EXPECT_EQ(GetDlgItemTextA(d.Handle(), 140, text, sizeof text), 8u) << "hidden statics keep their text";
+        EXPECT_STREQ(text, "%d by %d");
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d.Handle(), 140)));
+        GetWindowTextA(d.Handle(), text, sizeof text);
+        EXPECT_STREQ(text, "Model test");
+        d.PressEnter();
+    }, 0x5EED);
+    EXPECT_EQ(r, IDOK);
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front().message, (UINT)WM_INITDIALOG);
+    EXPECT_EQ(heard.front().lParam, 0x5EED);
+    EXPECT_EQ(heard.back().message, (UINT)WM_DESTROY);
+    EXPECT_FALSE(IsWindow(seenDialog)) << "the handle dies with the dialog";
+}
+
+struct Expect {
+    UINT message;
+    WORD lo, hi; // for WM_NOTIFY: lo is unused, hi unused, notify code below
+    UINT notifyCode;
+};
+
+struct ActionCase {
+    const char* name;
+    std::function<bool(HeadlessDialog&)> act;
+    bool accepted;
+    std::vector<Expect> expected;
+    std::function<void(HWND)> check;
+};
+
+TEST_F(DialogTest, UserActionsDeliverTheControlsNotifications)
+{
+    const ActionCase cases[] = {
+        {"auto check box toggles", [](HeadlessDialog& d) { return d.Click(100); }, true,
+         {{WM_COMMAND, 100, BN_CLICKED, 0}},
+         [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 100), (UINT)BST_CHECKED); }},
+        {"auto radio clears its group only", [](HeadlessDialog& d) { return d.Click(102); }, true,
+         {{WM_COMMAND, 102, BN_CLICKED, 0}},
+         [](HWND dlg) {
+             EXPECT_EQ(IsDlgButtonChecked(dlg, 101), (UINT)BST_UNCHECKED);
+             EXPECT_EQ(IsDlgButtonChecked(dlg, 102), (UINT)BST_CHECKED);
+         }},
+        {"radio in the next group", [](HeadlessDialog& d) { return d.Click(103); }, true,
+         {{WM_COMMAND, 103, BN_CLICKED, 0}},
+         [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 101), (UINT)BST_CHECKED); }},
+        {"horizontal trackbar clamps and scrolls",
+         [](HeadlessDialog& d) { return d.MoveTrackbar(110, 150); }, true,
+         {{WM_HSCROLL, TB_THUMBPOSITION, 100, 0}, {WM_HSCROLL, TB_ENDTRACK, 0, 0}},
+         [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 110, TBM_GETPOS, 0, 0), 100); }},
+        {"vertical trackbar scrolls vertically", [](HeadlessDialog& d) { return d.MoveTrackbar(111, 30); }, true,
+         {{WM_VSCROLL, TB_THUMBPOSITION, 30, 0}, {WM_VSCROLL, TB_ENDTRACK, 0, 0}}, nullptr},
+        {"combo choice changes then ends ok", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 1); }, true,
+         {{WM_COMMAND, 120, CBN_SELCHANGE, 0}, {WM_COMMAND, 120, CBN_SELENDOK, 0}},
+         [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 120, CB_GETCURSEL, 0, 0), 1); }},
+        {"choosing the selected entry only ends", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 0); }, true,
+         {{WM_COMMAND, 120, CBN_SELENDOK, 0}}, nullptr},
+        {"tab switch notifies twice", [](HeadlessDialog& d) { return d.SelectTab(130, 1); }, true,
+         {{WM_NOTIFY, 0, 0, TCN_SELCHANGING}, {WM_NOTIFY, 0, 0, TCN_SELCHANGE}},
+         [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_GETCURSEL, 0, 0), 1); }},
+        {"the current tab again is no change", [](HeadlessDialog& d) { return d.SelectTab(130, 0); }, false, {},
+         nullptr},
+        {"disabled button hears nothing", [](HeadlessDialog& d) { return d.Click(160); }, false, {}, nullptr},
+        {"hidden static hears nothing", [](HeadlessDialog& d) { return d.Click(140); }, false, {}, nullptr},
+        {"absent control", [](HeadlessDialog& d) { return d.Click(999) || d.MoveTrackbar(998, 1); }, false, {},
+         nullptr},
+        {"combo index out of range", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 2); }, false, {},
+         nullptr},
+    };
+    for (const ActionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        Show([&](HeadlessDialog& d) {
+            EXPECT_EQ(c.act(d), c.accepted);
+            std::vector<Heard> got = AfterInit();
+            ASSERT_EQ(got.size(), c.expected.size());
+            HWND control = nullptr;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const Expect& e = c.expected[i];
+                EXPECT_EQ(got[i].message, e.message);
+                if (e.message == WM_NOTIFY) {
+                    EXPECT_EQ(got[i].notifyCode, e.notifyCode);
+                    EXPECT_EQ(got[i].notifyId, 130u);
+                    control = GetDlgItem(d.Handle(), 130);
+                    EXPECT_EQ(got[i].notifyFrom, control);
+                } else {
+                    EXPECT_EQ(got[i].lo, e.lo);
+                    EXPECT_EQ(got[i].hi, e.hi);
+                    EXPECT_TRUE(got[i].lParam && IsWindow((HWND)got[i].lParam)) << "lParam is the control";
+                }
+            }
+            if (c.check)
+                c.check(d.Handle());
+            d.PressEscape();
+        });
+    }
+}
+
+TEST_F(DialogTest, ControlMessagesKeepTheModelAndNotifyNobody)
+{
+    Show([](HeadlessDialog& d) {
+        HWND dlg = d.Handle();
+        heard.clear();
+        // Trackbar: a position below the range shows as its minimum.
+        SendDlgItemMessageA(dlg, 110, TBM_SETPOS, TRUE, -1);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 110, TBM_GETPOS, 0, 0), 0);
+        SendDlgItemMessageA(dlg, 110, TBM_SETPOS, TRUE, 80);
+        SendDlgItemMessageA(dlg, 110, TBM_SETRANGE, TRUE, MAKELPARAM(0, 8));
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 110, TBM_GETPOS, 0, 0), 8) << "a narrower range pulls the position in";
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 110, TBM_GETRANGEMAX, 0, 0), 8);
+        // Combo box: sorted insertion keeps each entry's data.
+        HWND combo = GetDlgItem(dlg, 120);
+        EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXTLEN, 0, 0), 4);
+        char text[16];
+        SendMessageA(combo, CB_GETLBTEXT, 0, (LPARAM)text);
+        EXPECT_STREQ(text, "None") << "CBS_SORT puts None before Surf";
+        SendMessageA(combo, CB_SETITEMDATA, 1, 77);
+        EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 1, 0), 1);
+        EXPECT_EQ(SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Ocean"), 1);
+        EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 2, 0), 77) << "Surf moved to 2 with its data";
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << "the selection follows its entry";
+        EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "surf"), 2);
+        EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "Sur"), CB_ERR);
+        EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 9, 0), CB_ERR);
+        EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), -1);
+        EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 9, 0), CB_ERR);
+        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+        EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 0);
+        // Tabs: the first tab inserted became the selection; an index past the end appends.
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_GETITEMCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_GETCURSEL, 0, 0), 0);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_SETCURSEL, 1, 0), 0);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_GETCURFOCUS, 0, 0), 1);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_SETCURSEL, 5, 0), -1);
+        // Buttons, enabling and text.
+        CheckDlgButton(dlg, 100, BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 100), (UINT)BST_CHECKED);
+        EXPECT_EQ(EnableWindow(GetDlgItem(dlg, 100), FALSE), FALSE);
+        EXPECT_NE(EnableWindow(GetDlgItem(dlg, 100), FALSE), FALSE) << "it was disabled already";
+        EXPECT_FALSE(d.Click(100));
+        SetDlgItemTextA(dlg, 140, "Monitor %d");
+        GetDlgItemTextA(dlg, 140, text, 5);
+        EXPECT_STREQ(text, "Moni") << "text is cut to the buffer";
+        ShowWindow(GetDlgItem(dlg, 150), SW_HIDE);
+        EXPECT_FALSE(d.Click(150));
+        // Controls the template lacks: every call does nothing.
+        EXPECT_EQ(GetDlgItem(dlg, 2015), nullptr);
+        EXPECT_EQ(SendDlgItemMessageA(dlg, 2015, BM_GETCHECK, 0, 0), 0);
+        EXPECT_FALSE(CheckDlgButton(dlg, 2015, BST_CHECKED));
+        EXPECT_EQ(IsDlgButtonChecked(dlg, 2015), 0u);
+        EXPECT_FALSE(EnableWindow(GetDlgItem(dlg, 2015), TRUE));
+        EXPECT_TRUE(AfterInit().empty()) << "messages that set state send no notification";
+        d.PressEscape();
+    });
+}
+
+TEST_F(DialogTest, NestedDialogAndItsOwnedMessageBox)
+{
+    HWND sub = nullptr;
+    host_.messageBoxAnswer = IDOK;
+    host_.script = [&](HeadlessDialog& d) {
+        if (d.TemplateId() == 2) {
+            sub = d.Handle();
+            EXPECT_TRUE(d.Click(200));
+            d.PressEnter();
+            return;
+        }
+        EXPECT_TRUE(d.Click(150));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+    };
+    INT_PTR r = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(1), nullptr, MainProc, 0);
+    EXPECT_EQ(r, IDCANCEL);
+    EXPECT_EQ(host_.shownTemplates, (std::vector<WORD>{1, 2}));
+    ASSERT_EQ(host_.messageBoxes.size(), 1u);
+    EXPECT_EQ(host_.messageBoxes[0].owner, sub) << "a box owned by a control belongs to its dialog";
+    EXPECT_EQ(host_.messageBoxes[0].text, "Help text");
+    EXPECT_EQ(host_.messageBoxes[0].caption, "Sub help");
+    EXPECT_EQ(host_.messageBoxes[0].type, (UINT)MB_ICONINFORMATION);
+}
+
+TEST_F(DialogTest, EdgesOfTheModalRun)
+{
+    // A script that leaves the dialog open: the host cancels as Escape would.
+    EXPECT_EQ(Show([](HeadlessDialog&) {}), IDCANCEL);
+    // Ended during WM_INITDIALOG: never shown.
+    host_.shownTemplates.clear();
+    onInit = [](HWND dlg) { EndDialog(dlg, 42); };
+    EXPECT_EQ(Show([](HeadlessDialog&) { ADD_FAILURE() << "shown after ending"; }), 42);
+    EXPECT_TRUE(host_.shownTemplates.empty());
+    onInit = nullptr;
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(77), nullptr, MainProc, 0), -1) << "no such template";
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(1), nullptr, nullptr, 0), -1) << "no procedure";
+    EXPECT_FALSE(EndDialog(nullptr, 1));
+}
+
+// The GTK host under Xvfb: the mnemonic of "&Check me" ticks it, Escape cancels.
+TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (DISPLAY)";
+    win32::SetDialogHost(nullptr);
+    // The accessibility bridge keeps its bus names past exit, which the leak checker would report.
+    setenv("NO_AT_BRIDGE", "1", 1);
+    static std::string shot = std::string(::testing::TempDir()) + "tw-gtk-dialog.png";
+    if (const char* keep = std::getenv("TW_SCREENSHOT_DIR"))
+        shot = std::string(keep) + "/tw-gtk-dialog.png";
+    onInit = [](HWND dlg) {
+        g_timeout_add(
+            700,
+            [](gpointer) -> gboolean {
+                // In the background: the dialog's loop must keep running to map and draw it.
+                std::system(("(xdotool search --sync --onlyvisible --name '^Model test$' windowfocus --sync; "
+                             "sleep 0.3; import -window root '" + shot + "'; "
+                             "xdotool key alt+c sleep 0.3 key Escape) &").c_str());
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+        // Should the keys never arrive, end the dialog so the test fails instead of hanging.
+        g_timeout_add(
+            8000,
+            [](gpointer d) -> gboolean {
+                EndDialog((HWND)d, -2);
+                return G_SOURCE_REMOVE;
+            },
+            dlg);
+    };
+    INT_PTR r = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(1), nullptr, MainProc, 0);
+    ASSERT_NE(r, -1) << "GTK could not open the display";
+    EXPECT_EQ(r, IDCANCEL);
+    bool clicked = false;
+    for (const Heard& h : heard)
+        clicked = clicked || (h.message == WM_COMMAND && h.lo == 100 && h.hi == BN_CLICKED);
+    EXPECT_TRUE(clicked) << "the mnemonic reached the check box";
+    std::printf("screenshot: %s\n", shot.c_str());
+}
+
+} // namespace
