@@ -67,6 +67,18 @@ protected:
         e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
         e2e::Sleep(0.4);
     }
+    // Drags from a point of a control by (dx, dy) dialog units; a slider's
+    // thumb dragged past the end of its track stops at that end.
+    void Drag(Units u, double fx, double fy, int dx, int dy)
+    {
+        const int px = dialog.x + int((u.x + u.cx * fx) * scaleX);
+        const int py = dialog.y + int((u.y + u.cy * fy) * scaleY);
+        const int tx = px + int(dx * scaleX), ty = py + int(dy * scaleY);
+        e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "mousedown", "1"});
+        e2e::XdoTool({"mousemove", std::to_string((px + tx) / 2), std::to_string((py + ty) / 2)});
+        e2e::XdoTool({"mousemove", std::to_string(tx), std::to_string(ty), "mouseup", "1"});
+        e2e::Sleep(0.4);
+    }
     void Keys(std::initializer_list<const char*> keys)
     {
         std::vector<std::string> args = {"key"};
@@ -127,16 +139,14 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     Click({39, 49, 102, 14}); // "&Sound Settings..."
     ASSERT_TRUE(WaitForDialog("Sound Settings", 134, 107));
     e2e::SaveScreenshot("dialogs_sound");
-    Click({25, 12, 29, 75}, 0.5, 0.95); // the volume slider, near its quiet end
-    Keys({"End"});
+    Drag({25, 12, 29, 75}, 0.5, 0.02, 0, 120); // the volume thumb, from the top past the quiet end
     Click({77, 76, 50, 12}); // the schema list: "None" is above "Surf"
     Keys({"Up", "Return"});
     Click({77, 9, 50, 14}); // OK
     ASSERT_TRUE(Gone("Sound Settings"));
 
     dialog = config;
-    Click({82, 85, 88, 11}, 0.05); // the speed slider, at its left end
-    Keys({"End"});
+    Drag({82, 85, 88, 11}, 0.03, 0.5, 150, 0); // the speed thumb, from the left end past the right one
     Click({183, 9, 50, 14}); // OK
     ASSERT_TRUE(saver.WaitForExit(10));
     EXPECT_EQ(saver.ExitCode(), 0);
