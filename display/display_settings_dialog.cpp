@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "media/dialog_templates.h"
 #include "platform/win32/module_resources.h"
 #include "shell/saver_app.h"
 
@@ -312,6 +313,6 @@ void OpenDisplaySettingsDialog(HWND owner)
     CSaverApp* app = saverAppForWindowProc;
     if (!app)
         return;
-    WORD id = app->adapterCount > 1 && !app->singleScreenOnly ? 201 : 200;
+    WORD id = app->adapterCount > 1 && !app->singleScreenOnly ? media::displayDialogMultiId : media::displayDialogSingleId;
     DialogBoxParamA(app->instance, MAKEINTRESOURCEA(id), owner, DisplaySettingsDialogProc, 0);
 }

@@ -4,15 +4,13 @@
 #include "settings/config_dialog.h"
 
 #include "display/display_settings_dialog.h"
+#include "media/dialog_templates.h"
 #include "platform/win32/module_resources.h"
 #include "settings/web_page.h"
 #include "shell/ocean_saver_app.h"
 #include "sound/sound_dialog.h"
 
 namespace {
-
-constexpr WORD configTemplate = 106;
-constexpr WORD soundTemplate = 2214;
 
 struct SliderRange {
     int controlId;
@@ -76,7 +74,7 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
             OpenDisplaySettingsDialog(dialog);
             break;
         case soundSettingsButton:
-            DialogBoxParamA(app->instance, MAKEINTRESOURCEA(soundTemplate), dialog, SoundDialogProc, 0);
+            DialogBoxParamA(app->instance, MAKEINTRESOURCEA(media::soundDialogId), dialog, SoundDialogProc, 0);
             break;
         case visitOnlineButton:
             if (HIWORD(wParam) == BN_CLICKED)
@@ -93,5 +91,5 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 void COceanSaverApp::ShowConfigDialog()
 {
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(configTemplate), parentWindow, ConfigDialogProc, 0);
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(media::configDialogId), parentWindow, ConfigDialogProc, 0);
 }
