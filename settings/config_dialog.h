@@ -1,0 +1,19 @@
+// The configuration dialog (template 106): the three sliders of the saver's
+// settings table, the buttons that open the display and sound dialogs, and
+// the web page button. OK stores everything; Cancel re-reads what the
+// registry held when the dialog opened.
+#pragma once
+
+#include "platform/win32/dialog.h"
+#include "settings/saver_settings.h"
+
+inline constexpr int displaySettingsButton = 1006;
+inline constexpr int soundSettingsButton = 1007;
+inline constexpr int visitOnlineButton = 1019;
+
+INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Each slider row's trackbar shows the row's number minus 1, and gives back
+// its position plus 1.
+void SettingsToDialog(const SaverSettings& settings, HWND dialog);
+void SettingsFromDialog(SaverSettings& settings, HWND dialog);
