@@ -21,10 +21,12 @@ endif()
 add_library(tw_exact_fp INTERFACE)
 target_compile_options(tw_exact_fp INTERFACE -ffp-contract=off)
 
-# tw_add_gtest(NAME <exe> SOURCES ... LIBS ... [X11])
+# tw_add_gtest(NAME <exe> SOURCES ... LIBS ... [X11] [SERIAL])
 # One GoogleTest executable; X11 labels it as needing an X server and OpenGL.
+# SERIAL runs its tests alone: they drive the shared X server's pointer and
+# keyboard, which no other test's windows may take meanwhile.
 function(tw_add_gtest)
-    cmake_parse_arguments(T "X11" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "X11;SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock tw_options)
     # Only the first variable of a discovered test's ENVIRONMENT list survives,
@@ -43,5 +45,6 @@ function(tw_add_gtest)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES
             LABELS "${labels}"
-            ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata")
+            ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata"
+            RUN_SERIAL "${T_SERIAL}")
 endfunction()

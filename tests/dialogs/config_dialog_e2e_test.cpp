@@ -25,9 +25,9 @@ class ConfigDialogEndToEnd : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!x.ok())
-            GTEST_SKIP() << "no X server (DISPLAY is not set)";
-        setenv("TW_SAVER_EXE", TW_SAVER_PATH, 0);
+        if (!server.ok())
+            GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(x.ok());
         std::string pattern = (std::filesystem::temp_directory_path() / "tw-dialogs-e2e-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
@@ -109,7 +109,8 @@ protected:
         return value;
     }
 
-    e2e::XDisplay x;
+    e2e::XServer server;
+    e2e::XDisplay x {server.name()};
     std::string folder;
     e2e::WindowInfo dialog;
     double scaleX = 1, scaleY = 1;
@@ -120,8 +121,7 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
 {
     // No accessibility bridge: nothing here reads it, and it keeps its D-Bus
     // strings for the process, which the leak checker would report.
-    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1",
-                                     std::string("LSAN_OPTIONS=suppressions=") + TW_SAVER_LSAN});
+    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
     ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
     e2e::SaveScreenshot("dialogs_config");
     const e2e::WindowInfo config = dialog;
