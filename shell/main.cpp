@@ -1,6 +1,7 @@
 // The entry point: one application object in automatic storage, initialised
 // and run; its exit code is what Execute returns.
 #include "media/resource_table.h"
+#include "platform/win32/dialog.h"
 #include "platform/win32/library.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
     COceanSaverApp app;
+    InitCommonControls();
     const HRESULT initialized = app.Initialize(instance);
     if (FAILED(initialized)) {
         app.ShowErrorMessage(initialized);
