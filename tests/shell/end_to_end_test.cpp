@@ -3,6 +3,7 @@
 // the error display when Direct3D cannot be had.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/shell/saver_process.h"
@@ -175,6 +176,51 @@ TEST_F(EndToEnd, ConfigurationShowsTheErrorInAMessageBox)
     e2e::XdoTool({"key", "--window", std::to_string(boxes[0].id), "Return"});
     ASSERT_TRUE(saver.WaitForExit(10));
     EXPECT_EQ(saver.ExitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Run by tests/display/run-two-monitors.sh on Xorg's dummy driver with two
+// outputs: DUMMY0 at 0,0 (1024x768) and DUMMY1 right of it (800x600).
+class TwoMonitorEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* layout = std::getenv("TW_TWO_MONITORS");
+        if (!layout || std::string(layout) != "right")
+            GTEST_SKIP() << "needs the two-monitor X server of run-two-monitors.sh";
+        ASSERT_TRUE(x.ok());
+        e2e::XdoTool({"mousemove", "2", "2"});
+    }
+    e2e::XDisplay x {std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
+};
+
+TEST_F(TwoMonitorEndToEnd, OneWindowPerMonitorTheSecondOwnedByTheFirstAndAKeyEndsBoth)
+{
+    SaverProcess saver({"/s"});
+    auto windows = x.WaitForWindows(title, 2, startSeconds);
+    ASSERT_EQ(windows.size(), 2u);
+    e2e::Sleep(1.0);
+    windows = x.FindWindows(title);
+    ASSERT_EQ(windows.size(), 2u);
+    const WindowInfo* first = windows[0].x == 0 ? &windows[0] : &windows[1];
+    const WindowInfo* second = first == &windows[0] ? &windows[1] : &windows[0];
+    EXPECT_EQ(first->x, 0);
+    EXPECT_EQ(first->width, 1024);
+    EXPECT_EQ(first->height, 768);
+    EXPECT_EQ(second->x, 1024);
+    EXPECT_EQ(second->width, 800);
+    EXPECT_EQ(second->height, 600);
+    EXPECT_EQ(x.TransientFor(second->id), first->id) << "the second window is owned by the first";
+    EXPECT_NE(x.TransientFor(first->id), second->id) << "the first window has no saver window as owner";
+    e2e::SaveScreenshot("two-monitors");
+    // A real key press (XTEST), as the keyboard gives it, to whichever window has it.
+    e2e::XdoTool({"key", "a"});
+    ASSERT_TRUE(saver.WaitForExit(15));
+    EXPECT_EQ(saver.ExitCode(), 0);
+    EXPECT_TRUE(x.FindWindows(title).empty());
 }
 
 } // namespace
