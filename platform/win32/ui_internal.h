@@ -39,6 +39,16 @@ struct Window {
     bool destroying = false;
     cairo_region_t* update = nullptr; // client coordinates
     bool eraseNeeded = false;
+
+    Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    // The saver never destroys its windows; the table frees them at exit.
+    ~Window()
+    {
+        if (update)
+            cairo_region_destroy(update);
+    }
 };
 
 enum class ControlKind { PushButton, CheckBox, RadioButton, GroupBox, Static, Trackbar, ComboBox, TabControl, Other };

@@ -86,6 +86,8 @@ TEST_F(EndToEnd, FullScreenEndsOnAClick)
     SaverProcess saver({"/s"});
     ASSERT_EQ(x.WaitForWindows(title, 1, startSeconds).size(), 1u);
     EXPECT_TRUE(StaysRunning(saver, 1.0));
+    // Into the window first, so the click lands in it (one move of the six).
+    e2e::XdoTool({"mousemove", "300", "300"});
     e2e::XdoTool({"click", "1"});
     ASSERT_TRUE(saver.WaitForExit(10));
     EXPECT_EQ(saver.ExitCode(), 0);

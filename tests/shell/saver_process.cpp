@@ -151,7 +151,19 @@ bool SaverProcess::WaitForExit(double seconds)
     return Poll(seconds, [this] { return !Running(); });
 }
 
-XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : XOpenDisplay(name.c_str())) {}
+namespace {
+// Windows come and go while the tests look at them (a saver starting or
+// ending); a request about one that just vanished is not the test's failure.
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : XOpenDisplay(name.c_str()))
+{
+    XSetErrorHandler(IgnoreXErrors);
+}
 
 XDisplay::~XDisplay()
 {
