@@ -1,7 +1,7 @@
 // The screen-saver framework object: one per process, holding the run mode,
 // windows, monitor/adapter/device tables, timing and the recorded error, with
 // the virtual hooks an application overrides (in their fixed order). Its
-// non-virtual operations are defined by the files of the Part they belong to:
+// non-virtual operations are defined by the files of the subsystem they belong to:
 // windows and loop (shell/), monitors, devices and painting (display/).
 #pragma once
 
