@@ -146,6 +146,8 @@ int main(int argc, char** argv)
     }
     glFinish();
 
+    // Full and limit frames alternate, so drift on a shared machine falls on
+    // both sides alike instead of on whichever half ran first.
     std::vector<double> full, cpu, drawing, limit;
     long frameAllocations = 0;
     for (int i = 0; i < frames; ++i) {
@@ -161,15 +163,14 @@ int main(int argc, char** argv)
         cpu.push_back(Milliseconds(t0, t1));
         drawing.push_back(Milliseconds(t1, t2));
         full.push_back(Milliseconds(t0, t2));
-    }
-    frameAllocations = allocations.load();
-    for (int i = 0; i < frames; ++i) {
-        const Clock::time_point t0 = Clock::now();
+
+        const Clock::time_point l0 = Clock::now();
         DrawLimitFrame(gl);
         gl.Present();
         glFinish();
-        limit.push_back(Milliseconds(t0, Clock::now()));
+        limit.push_back(Milliseconds(l0, Clock::now()));
     }
+    frameAllocations = allocations.load();
 
     const double medianFull = Median(full), medianLimit = Median(limit);
     std::printf("frames %d at %ux%u, water quality %d (%d x %d grid)\n", frames, width, height, quality,
