@@ -16,18 +16,10 @@
 #include "platform/win32/display_handles.h"
 #include "platform/win32/library.h"
 
-// The window module answers the window calls and SystemParametersInfoA once
-// it is part of the build; until then no window exists to ask about.
-#if __has_include("platform/win32/window.h")
 #include "platform/win32/window.h"
-#define TW_WINDOW_MODULE 1
-#else
-#define TW_WINDOW_MODULE 0
-#endif
 
 namespace {
 
-#if TW_WINDOW_MODULE
 BOOL RestoredWindowRect(HWND window, LPRECT rect)
 {
     WINDOWPLACEMENT placement = {};
@@ -39,12 +31,6 @@ BOOL RestoredWindowRect(HWND window, LPRECT rect)
 }
 constexpr win32::WindowCalls defaultWindowCalls = {GetWindowRect, GetClientRect, IsIconic, RestoredWindowRect,
                                                    SetWindowPos};
-#else
-BOOL NoWindow(HWND, LPRECT) { return FALSE; }
-BOOL NoWindowIconic(HWND) { return FALSE; }
-BOOL NoWindowPos(HWND, HWND, int, int, int, int, UINT) { return FALSE; }
-constexpr win32::WindowCalls defaultWindowCalls = {NoWindow, NoWindow, NoWindowIconic, NoWindow, NoWindowPos};
-#endif
 
 // SDL video is started on first use and kept for the process.
 int DisplayCount()
@@ -330,15 +316,3 @@ int GetSystemMetrics(int index)
     }
 }
 
-#if !TW_WINDOW_MODULE
-BOOL SystemParametersInfoA(UINT action, UINT, LPVOID pvParam, UINT)
-{
-    if (action != SPI_GETWORKAREA || !pvParam)
-        return FALSE;
-    RECT work;
-    if (!DisplayRect(0, &work, true))
-        return FALSE;
-    *static_cast<RECT*>(pvParam) = work;
-    return TRUE;
-}
-#endif
