@@ -207,22 +207,12 @@ TestDevice::TestDevice(TestDirect3D* owner, const CreateCall& call) : creation(c
     owner->AddRef();
 }
 
-HRESULT TestDevice::QueryInterface(REFIID riid, void** out)
-{
-    return AnswerInterface(this, riid, IID_IDirect3DDevice8, out);
-}
-
 // The device stays allocated after its last release (the Direct3D object keeps
 // the list), so that a test can look at what happened to it.
-ULONG TestDevice::Release()
+void TestDevice::LastReleased()
 {
-    assert(refs > 0 && "device released once too often");
-    const ULONG left = --refs;
-    if (left == 0) {
-        released = true;
-        owner->Release();
-    }
-    return left;
+    released = true;
+    owner->Release();
 }
 
 HRESULT TestDevice::GetDirect3D(IDirect3D8** out)

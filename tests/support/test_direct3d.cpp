@@ -258,28 +258,6 @@ TestDevice::~TestDevice()
     owner->Release();
 }
 
-HRESULT TestDevice::QueryInterface(REFIID riid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG TestDevice::Release()
-{
-    assert(refs > 0 && "TestDevice released more often than referenced");
-    ULONG left = --refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 HRESULT TestDevice::TestCooperativeLevel()
 {
     if (cooperativeScript.empty())
