@@ -14,21 +14,6 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format)
     return std::find(list.begin(), list.end(), format) != list.end();
 }
 
-// QueryInterface of an object that answers to IUnknown and its own id.
-template <class Self>
-HRESULT AnswerInterface(Self* self, REFIID riid, const IID& own, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == own) {
-        *out = self;
-        self->AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 class TestSurface final : public IDirect3DSurface8 {
 public:
     explicit TestSurface(const D3DSURFACE_DESC& desc) : desc(desc) {}

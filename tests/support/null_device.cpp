@@ -7,15 +7,7 @@ namespace twtest {
 
 HRESULT NullDevice::QueryInterface(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return AnswerInterface(this, riid, IID_IDirect3DDevice8, out);
 }
 
 ULONG NullDevice::Release()

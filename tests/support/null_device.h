@@ -1,12 +1,28 @@
 // A device that can do nothing: the base of the tests' device doubles. Every
 // method answers D3DERR_INVALIDCALL (GetAvailableTextureMem answers 0), and
 // the COM reference count is kept here; a double overrides only what it does
-// and what happens when its last reference goes (LastReleased).
+// and what happens when its last reference goes (LastReleased). AnswerInterface
+// is the QueryInterface of the doubles that answer to one interface.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
 
 namespace twtest {
+
+// QueryInterface of an object that answers to IUnknown and its own id.
+template <class Self>
+HRESULT AnswerInterface(Self* self, REFIID riid, const IID& own, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == own) {
+        *out = self;
+        self->AddRef();
+        return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
 
 class NullDevice : public IDirect3DDevice8 {
 public:

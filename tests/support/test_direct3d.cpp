@@ -18,15 +18,7 @@ public:
     TestSurface(IDirect3DDevice8* d, const D3DSURFACE_DESC& desc) : device(d), desc(desc) {}
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return twtest::AnswerInterface(this, riid, IID_IDirect3DSurface8, out);
     }
     ULONG AddRef() override { return device->AddRef(); }
     ULONG Release() override { return device->Release(); }
@@ -90,15 +82,7 @@ TestDirect3D* TestDirect3D::Create()
 
 HRESULT TestDirect3D::QueryInterface(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3D8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return twtest::AnswerInterface(this, riid, IID_IDirect3D8, out);
 }
 
 ULONG TestDirect3D::Release()
