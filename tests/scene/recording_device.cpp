@@ -344,17 +344,6 @@ std::vector<std::string> RecordingDevice::Calls(const std::vector<std::string>& 
     return result;
 }
 
-HRESULT RecordingDevice::QueryInterface(REFIID riid, void** ppvObj)
-{
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        AddRef();
-        *ppvObj = this;
-        return S_OK;
-    }
-    *ppvObj = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT RecordingDevice::GetDeviceCaps(D3DCAPS8* pCaps)
 {
     std::memset(pCaps, 0, sizeof *pCaps);

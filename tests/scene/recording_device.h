@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/null_device.h"
 
 #include <array>
 #include <map>
@@ -37,7 +38,7 @@ struct DrawRecord {
     DWORD stage1ColorOp;
 };
 
-class RecordingDevice final : public IDirect3DDevice8 {
+class RecordingDevice final : public twtest::NullDevice {
 public:
     RecordingDevice();
     ~RecordingDevice();
@@ -71,21 +72,11 @@ public:
     // The entries of the log that start with one of `keep`, in order.
     std::vector<std::string> Calls(const std::vector<std::string>& keep) const;
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
-
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     UINT GetAvailableTextureMem() override { return 64u << 20; }
     HRESULT ResourceManagerDiscardBytes(DWORD) override { return D3D_OK; }
-    HRESULT GetDirect3D(IDirect3D8**) override { return D3DERR_INVALIDCALL; }
     HRESULT GetDeviceCaps(D3DCAPS8* pCaps) override;
-    HRESULT GetDisplayMode(D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS*) override { return D3DERR_INVALIDCALL; }
-    HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return D3DERR_INVALIDCALL; }
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
-    HRESULT GetBackBuffer(UINT, D3DBACKBUFFER_TYPE, IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetRasterStatus(D3DRASTER_STATUS*) override { return D3DERR_INVALIDCALL; }
     HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                           IDirect3DTexture8** ppTexture) override;
     HRESULT CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -95,21 +86,12 @@ public:
     HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                               IDirect3DIndexBuffer8** ppIndexBuffer) override;
     HRESULT CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format, IDirect3DSurface8** ppSurface) override;
-    HRESULT CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT UpdateTexture(IDirect3DBaseTexture8*, IDirect3DBaseTexture8*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetRenderTarget(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetDepthStencilSurface(IDirect3DSurface8**) override { return D3DERR_INVALIDCALL; }
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetViewport(const D3DVIEWPORT8*) override { return D3D_OK; }
-    HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* pMaterial) override;
     HRESULT GetMaterial(D3DMATERIAL8* pMaterial) override;
     HRESULT SetLight(DWORD Index, const D3DLIGHT8* pLight) override;
@@ -123,16 +105,10 @@ public:
     HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
     HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
     HRESULT ValidateDevice(DWORD* pNumPasses) override;
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3DERR_INVALIDCALL; }
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT MinIndex, UINT NumVertices, UINT StartIndex,
                                  UINT PrimitiveCount) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                             UINT VertexStreamZeroStride) override;
-    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void*, D3DFORMAT, const void*,
-                                   UINT) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
     HRESULT CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunction, DWORD* pHandle,
                                DWORD Usage) override;
     HRESULT SetVertexShader(DWORD Handle) override;
@@ -152,7 +128,6 @@ public:
     }
 
 private:
-    ULONG references = 1;
     DWORD nextShader = 0x100;
 };
 

@@ -14,21 +14,6 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format)
     return std::find(list.begin(), list.end(), format) != list.end();
 }
 
-// QueryInterface of an object that answers to IUnknown and its own id.
-template <class Self>
-HRESULT AnswerInterface(Self* self, REFIID riid, const IID& own, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == own) {
-        *out = self;
-        self->AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 class TestSurface final : public IDirect3DSurface8 {
 public:
     explicit TestSurface(const D3DSURFACE_DESC& desc) : desc(desc) {}
@@ -207,22 +192,12 @@ TestDevice::TestDevice(TestDirect3D* owner, const CreateCall& call) : creation(c
     owner->AddRef();
 }
 
-HRESULT TestDevice::QueryInterface(REFIID riid, void** out)
-{
-    return AnswerInterface(this, riid, IID_IDirect3DDevice8, out);
-}
-
 // The device stays allocated after its last release (the Direct3D object keeps
 // the list), so that a test can look at what happened to it.
-ULONG TestDevice::Release()
+void TestDevice::LastReleased()
 {
-    assert(refs > 0 && "device released once too often");
-    const ULONG left = --refs;
-    if (left == 0) {
-        released = true;
-        owner->Release();
-    }
-    return left;
+    released = true;
+    owner->Release();
 }
 
 HRESULT TestDevice::GetDirect3D(IDirect3D8** out)

@@ -18,15 +18,7 @@ public:
     TestSurface(IDirect3DDevice8* d, const D3DSURFACE_DESC& desc) : device(d), desc(desc) {}
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-            *out = this;
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return twtest::AnswerInterface(this, riid, IID_IDirect3DSurface8, out);
     }
     ULONG AddRef() override { return device->AddRef(); }
     ULONG Release() override { return device->Release(); }
@@ -90,15 +82,7 @@ TestDirect3D* TestDirect3D::Create()
 
 HRESULT TestDirect3D::QueryInterface(REFIID riid, void** out)
 {
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3D8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return twtest::AnswerInterface(this, riid, IID_IDirect3D8, out);
 }
 
 ULONG TestDirect3D::Release()
@@ -256,28 +240,6 @@ TestDevice::~TestDevice()
     auto& live = owner->liveDevices;
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     owner->Release();
-}
-
-HRESULT TestDevice::QueryInterface(REFIID riid, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        *out = this;
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG TestDevice::Release()
-{
-    assert(refs > 0 && "TestDevice released more often than referenced");
-    ULONG left = --refs;
-    if (left == 0)
-        delete this;
-    return left;
 }
 
 HRESULT TestDevice::TestCooperativeLevel()

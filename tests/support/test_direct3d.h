@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "tests/support/null_device.h"
 
 namespace testd3d {
 
@@ -49,7 +50,7 @@ struct CreateCall {
 
 class TestDirect3D;
 
-class TestDevice final : public IDirect3DDevice8 {
+class TestDevice final : public twtest::NullDevice {
 public:
     TestDevice(TestDirect3D* owner, UINT adapter, DWORD behaviour, HWND focus, const D3DPRESENT_PARAMETERS& p);
 
@@ -59,11 +60,7 @@ public:
     std::deque<HRESULT> resetScript;
     int resetCalls = 0, presentCalls = 0, beginSceneCalls = 0;
     D3DPRESENT_PARAMETERS params;
-    ULONG refCount() const { return refs; }
 
-    HRESULT QueryInterface(REFIID riid, void** out) override;
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override { return 64u << 20; }
     HRESULT ResourceManagerDiscardBytes(DWORD) override { return D3D_OK; }
@@ -74,42 +71,28 @@ public:
     HRESULT Reset(D3DPRESENT_PARAMETERS* p) override;
     HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) override;
-    HRESULT GetRasterStatus(D3DRASTER_STATUS*) override { return D3DERR_INVALIDCALL; }
     HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture8** out) override;
     HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture8** out) override;
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer8** out) override;
     HRESULT CreateImageSurface(UINT, UINT, D3DFORMAT, IDirect3DSurface8** out) override;
-    HRESULT CopyRects(IDirect3DSurface8*, const RECT*, UINT, IDirect3DSurface8*, const POINT*) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
-    HRESULT UpdateTexture(IDirect3DBaseTexture8*, IDirect3DBaseTexture8*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetRenderTarget(IDirect3DSurface8** out) override { return GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, out); }
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override;
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX* m) override { return m ? D3D_OK : D3DERR_INVALIDCALL; }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return D3DERR_INVALIDCALL; }
     HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX* m) override
     {
         return m ? D3D_OK : D3DERR_INVALIDCALL;
     }
     HRESULT SetViewport(const D3DVIEWPORT8* v) override { return v ? D3D_OK : D3DERR_INVALIDCALL; }
-    HRESULT GetViewport(D3DVIEWPORT8*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetMaterial(const D3DMATERIAL8* m) override { return m ? D3D_OK : D3DERR_INVALIDCALL; }
-    HRESULT GetMaterial(D3DMATERIAL8*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetLight(DWORD, const D3DLIGHT8* l) override { return l ? D3D_OK : D3DERR_INVALIDCALL; }
-    HRESULT GetLight(DWORD, D3DLIGHT8*) override { return D3DERR_INVALIDCALL; }
     HRESULT LightEnable(DWORD, BOOL) override { return D3D_OK; }
-    HRESULT GetLightEnable(DWORD, BOOL*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE, DWORD) override { return D3D_OK; }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetTexture(DWORD, IDirect3DBaseTexture8**) override { return D3DERR_INVALIDCALL; }
     HRESULT SetTexture(DWORD, IDirect3DBaseTexture8*) override { return D3D_OK; }
-    HRESULT GetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetTextureStageState(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override { return D3D_OK; }
     HRESULT ValidateDevice(DWORD* passes) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override { return D3D_OK; }
@@ -122,24 +105,20 @@ public:
     }
     HRESULT CreateVertexShader(const DWORD*, const DWORD*, DWORD* handle, DWORD) override;
     HRESULT SetVertexShader(DWORD) override { return D3D_OK; }
-    HRESULT GetVertexShader(DWORD*) override { return D3DERR_INVALIDCALL; }
     HRESULT DeleteVertexShader(DWORD) override { return D3D_OK; }
     HRESULT SetVertexShaderConstant(DWORD, const void*, DWORD) override { return D3D_OK; }
-    HRESULT GetVertexShaderConstant(DWORD, void*, DWORD) override { return D3DERR_INVALIDCALL; }
     HRESULT SetStreamSource(UINT, IDirect3DVertexBuffer8*, UINT) override { return D3D_OK; }
-    HRESULT GetStreamSource(UINT, IDirect3DVertexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetIndices(IDirect3DIndexBuffer8*, UINT) override { return D3D_OK; }
-    HRESULT GetIndices(IDirect3DIndexBuffer8**, UINT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetPixelShader(DWORD h) override { return h == 0 ? D3D_OK : D3DERR_INVALIDCALL; }
     HRESULT GetPixelShader(DWORD* h) override;
 
 private:
     ~TestDevice();
+    void LastReleased() override { delete this; }
     TestDirect3D* const owner;
     UINT adapter;
     DWORD behaviour;
     HWND focus;
-    ULONG refs = 1;
     bool inScene = false;
     DWORD nextShader = 1;
     IDirect3DSurface8* backBuffer = nullptr;

@@ -240,17 +240,6 @@ MemoryDevice::~MemoryDevice()
             t->Release();
 }
 
-HRESULT MemoryDevice::QueryInterface(REFIID riid, void** out)
-{
-    if (riid == IID_IUnknown || riid == IID_IDirect3DDevice8) {
-        AddRef();
-        *out = this;
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT MemoryDevice::GetDeviceCaps(D3DCAPS8* caps)
 {
     if (!caps)
