@@ -74,13 +74,22 @@ UINT edge(long i, UINT n, bool mirror)
     return UINT(i < 0 ? i + size : i);
 }
 
-// Taps for each destination index along one axis.
-std::vector<std::vector<Tap>> taps(UINT src, UINT dst, DWORD kind, bool mirror)
+// Taps for each destination index along one axis, flattened: destination d
+// reads taps[start[d]] up to taps[start[d + 1]].
+struct TapList {
+    std::vector<UINT> start;
+    std::vector<Tap> taps;
+};
+
+TapList taps(UINT src, UINT dst, DWORD kind, bool mirror)
 {
-    std::vector<std::vector<Tap>> out(dst);
+    TapList out;
+    out.start.reserve(size_t(dst) + 1);
     double scale = double(src) / double(dst);
     for (UINT d = 0; d < dst; ++d) {
-        std::vector<Tap>& t = out[d];
+        const size_t first = out.taps.size();
+        out.start.push_back(UINT(first));
+        std::vector<Tap>& t = out.taps;
         double center = (d + 0.5) * scale;
         if (kind == D3DX_FILTER_POINT) {
             t.push_back({edge(long(std::floor(center)), src, mirror), 1.0f});
@@ -106,11 +115,12 @@ std::vector<std::vector<Tap>> taps(UINT src, UINT dst, DWORD kind, bool mirror)
             }
         }
         float sum = 0;
-        for (const Tap& x : t)
-            sum += x.weight;
-        for (Tap& x : t)
-            x.weight /= sum;
+        for (size_t k = first; k < t.size(); ++k)
+            sum += t[k].weight;
+        for (size_t k = first; k < t.size(); ++k)
+            t[k].weight /= sum;
     }
+    out.start.push_back(UINT(out.taps.size()));
     return out;
 }
 
@@ -176,6 +186,17 @@ void ReadPixels(D3DFORMAT format, const BYTE* src, UINT count, float* rgba)
 void WritePixels(D3DFORMAT format, const float* rgba, UINT count, BYTE* dst)
 {
     const Layout* l = layoutOf(format);
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        // Channel::write for 8-bit channels, unrolled.
+        auto byte = [](float c) { return DWORD((c < 0 ? 0 : c > 1 ? 1 : c) * 255.0f + 0.5f); };
+        const bool alpha = format == D3DFMT_A8R8G8B8;
+        for (UINT i = 0; i < count; ++i, rgba += 4) {
+            const DWORD v = byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2])
+                | (alpha ? byte(rgba[3]) << 24 : 0xFF000000u);
+            std::memcpy(dst + size_t(i) * 4, &v, 4);
+        }
+        return;
+    }
     Channel r(l->r), g(l->g), b(l->b), a(l->a);
     for (UINT i = 0; i < count; ++i, dst += l->bytes, rgba += 4) {
         DWORD v;
@@ -202,24 +223,40 @@ void ScaleImage(const FloatImage& src, UINT width, UINT height, DWORD filter, Fl
             std::memcpy(&dst.rgba[size_t(y) * width * 4], &src.rgba[size_t(y) * src.width * 4], size_t(w) * 16);
         return;
     }
-    auto across = taps(src.width, width, kind, (filter & D3DX_FILTER_MIRROR_U) != 0);
-    auto down = taps(src.height, height, kind, (filter & D3DX_FILTER_MIRROR_V) != 0);
-    // Rows first into a width x src.height image, then columns.
-    std::vector<float> mid(size_t(width) * src.height * 4, 0.0f);
+    const TapList across = taps(src.width, width, kind, (filter & D3DX_FILTER_MIRROR_U) != 0);
+    const TapList down = taps(src.height, height, kind, (filter & D3DX_FILTER_MIRROR_V) != 0);
+    // Rows first into a width x src.height image, then columns. Each sum runs
+    // over its taps in order from zero, in registers rather than through the
+    // output, which the compiler must otherwise assume aliases the input.
+    std::vector<float> mid(size_t(width) * src.height * 4);
     for (UINT y = 0; y < src.height; ++y) {
         const float* row = &src.rgba[size_t(y) * src.width * 4];
         float* out = &mid[size_t(y) * width * 4];
-        for (UINT x = 0; x < width; ++x)
-            for (const Tap& t : across[x])
-                for (int c = 0; c < 4; ++c)
-                    out[x * 4 + c] += row[t.index * 4 + c] * t.weight;
+        for (UINT x = 0; x < width; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (UINT k = across.start[x]; k < across.start[x + 1]; ++k) {
+                const Tap& t = across.taps[k];
+                const float* p = row + size_t(t.index) * 4;
+                r += p[0] * t.weight;
+                g += p[1] * t.weight;
+                b += p[2] * t.weight;
+                a += p[3] * t.weight;
+            }
+            out[x * 4 + 0] = r;
+            out[x * 4 + 1] = g;
+            out[x * 4 + 2] = b;
+            out[x * 4 + 3] = a;
+        }
     }
+    const size_t span = size_t(width) * 4;
     for (UINT y = 0; y < height; ++y) {
-        float* out = &dst.rgba[size_t(y) * width * 4];
-        for (const Tap& t : down[y]) {
-            const float* row = &mid[size_t(t.index) * width * 4];
-            for (UINT i = 0; i < width * 4; ++i)
-                out[i] += row[i] * t.weight;
+        float* __restrict out = &dst.rgba[size_t(y) * span];
+        for (UINT k = down.start[y]; k < down.start[y + 1]; ++k) {
+            const Tap& t = down.taps[k];
+            const float* __restrict row = &mid[size_t(t.index) * span];
+            const float w = t.weight;
+            for (size_t i = 0; i < span; ++i)
+                out[i] += row[i] * w;
         }
     }
 }
