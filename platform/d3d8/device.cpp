@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/d3d8/formats.h"
+#include "platform/d3d8/gl_context.h"
 #include "platform/d3d8/memory_resources.h"
 
 namespace d3d8 {
@@ -218,21 +219,15 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
 
 bool Device::createContext()
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // A robust context reports a reset, which the device turns into a lost device.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
-    SDL_GLContext c = SDL_GL_CreateContext(window);
-    if (!c) {
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
-        c = SDL_GL_CreateContext(window);
+    // The Direct3D object's probe context is the first device's, when the
+    // window takes it; a window of another pixel format gets its own.
+    SDL_GLContext c = static_cast<SDL_GLContext>(d3d->takeProbeContext());
+    if (c && SDL_GL_MakeCurrent(window, c) != 0) {
+        SDL_GL_DeleteContext(c);
+        c = nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    if (!c)
+        c = CreateDeviceContext(window);
     if (!c)
         return false;
     context = c;

@@ -11,6 +11,7 @@
 
 #include "platform/d3d8/device.h"
 #include "platform/d3d8/formats.h"
+#include "platform/d3d8/gl_context.h"
 #include "platform/win32/display_handles.h"
 #include "platform/win32/window_handles.h"
 
@@ -46,18 +47,17 @@ void probeDepthFormats(GlFacts& gl)
     glDeleteFramebuffers(1, &fbo);
 }
 
-bool probeGl(GlFacts& gl)
+// The probe's context is made as a device's would be and kept, so that the
+// first device need not create another: on a software rasteriser a context
+// costs as much as everything else a device does.
+bool probeGl(GlFacts& gl, SDL_GLContext* kept)
 {
     SDL_Window* w = SDL_CreateWindow("tidewander-probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!w)
         return false;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext c = SDL_GL_CreateContext(w);
+    SDL_GLContext c = CreateDeviceContext(w);
     bool ok = c != nullptr;
     if (ok) {
         auto str = [](GLenum e) {
@@ -74,7 +74,11 @@ bool probeGl(GlFacts& gl)
         ok = gl.major > 3 || (gl.major == 3 && gl.minor >= 3);
         if (ok)
             probeDepthFormats(gl);
-        SDL_GL_DeleteContext(c);
+        SDL_GL_MakeCurrent(w, nullptr);
+        if (ok)
+            *kept = c;
+        else
+            SDL_GL_DeleteContext(c);
     }
     SDL_DestroyWindow(w);
     if (previous)
@@ -124,7 +128,7 @@ Direct3D* Direct3D::create()
     if (!win32::StartSdlVideo())
         return nullptr;
     Direct3D* d = new (std::nothrow) Direct3D();
-    if (!d || !probeGl(d->gl)) {
+    if (!d || !probeGl(d->gl, reinterpret_cast<SDL_GLContext*>(&d->probeContext))) {
         delete d;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
@@ -134,7 +138,17 @@ Direct3D* Direct3D::create()
 
 void Direct3D::lastReleased()
 {
+    if (probeContext)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(probeContext));
+    probeContext = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void* Direct3D::takeProbeContext()
+{
+    void* c = probeContext;
+    probeContext = nullptr;
+    return c;
 }
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void** out)

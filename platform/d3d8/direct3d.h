@@ -47,11 +47,15 @@ public:
     UINT modeCount(UINT adapter) const;
     bool mode(UINT adapter, UINT index, D3DDISPLAYMODE* out) const;
     bool desktopMode(UINT adapter, D3DDISPLAYMODE* out) const;
+    // The probe's context (an SDL_GLContext, not current), handed over once:
+    // null after the first call. The taker owns it.
+    void* takeProbeContext();
 
 private:
     Direct3D() = default;
     void lastReleased() override;
     GlFacts gl;
+    void* probeContext = nullptr;
 };
 
 // Display and back-buffer formats that a device of this backend renders.

@@ -351,6 +351,32 @@ TEST_F(ResourceTest, BackBufferOfAnotherSizeRendersOffScreen)
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// The first device takes over the context the Direct3D object probed with;
+// a second device of the same object makes its own. Each must keep drawing
+// into its own window whichever was used last.
+TEST_F(ResourceTest, TwoDevicesOfOneObjectDrawIntoTheirOwnWindows)
+{
+    SDL_Window* second = SDL_CreateWindow("d3d8 second", 80, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
+    ASSERT_NE(second, nullptr) << SDL_GetError();
+    HWND secondHandle = win32::RegisterSdlWindow(second);
+    D3DPRESENT_PARAMETERS p = params;
+    IDirect3DDevice8* other = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, secondHandle, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
+              D3D_OK);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+        EXPECT_TRUE(Near(pixel(kWidth - 1, kHeight - 1), {255, 0, 0}));
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
+        EXPECT_TRUE(Near(pixel(kWidth - 1, kHeight - 1), {0, 0, 255}));
+        EXPECT_TRUE(Near(pixel(0, 0), {0, 0, 255}));
+        EXPECT_EQ(other->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
+    EXPECT_EQ(other->Release(), 0u);
+    win32::UnregisterSdlWindow(secondHandle);
+    SDL_DestroyWindow(second);
+}
+
 TEST(MemoryBuffers, WorkWithoutADevice)
 {
     IDirect3DVertexBuffer8* vb = nullptr;

@@ -1,0 +1,14 @@
+// The one kind of GL context the backend draws with: 3.3 core, double
+// buffered, robust where the driver offers it (a reset then reads as a lost
+// device). The Direct3D object's probe makes its context the same way, so
+// the first device can adopt it instead of loading a second one.
+#pragma once
+
+#include <SDL.h>
+
+namespace d3d8 {
+
+// Creates the context on `window` and makes it current; null on failure.
+SDL_GLContext CreateDeviceContext(SDL_Window* window);
+
+}  // namespace d3d8
