@@ -60,6 +60,10 @@ struct Tap {
     float weight;
 };
 
+// One pixel's r, g, b, a: the operations on it are the per-channel ones,
+// carried out side by side.
+typedef float Float4 __attribute__((vector_size(16)));
+
 UINT edge(long i, UINT n, bool mirror)
 {
     long size = long(n);
@@ -163,12 +167,10 @@ void ReadPixels(D3DFORMAT format, const BYTE* src, UINT count, float* rgba)
                 t[size_t(i)] = float(i) / 255.0f;
             return t;
         }();
-        bool alpha = format == D3DFMT_A8R8G8B8;
+        const bool alpha = format == D3DFMT_A8R8G8B8;
         for (UINT i = 0; i < count; ++i, src += 4, rgba += 4) {
-            rgba[0] = unit[src[2]];
-            rgba[1] = unit[src[1]];
-            rgba[2] = unit[src[0]];
-            rgba[3] = alpha ? unit[src[3]] : 1.0f;
+            const Float4 v = {unit[src[2]], unit[src[1]], unit[src[0]], alpha ? unit[src[3]] : 1.0f};
+            std::memcpy(rgba, &v, sizeof v);
         }
         return;
     }
@@ -227,25 +229,20 @@ void ScaleImage(const FloatImage& src, UINT width, UINT height, DWORD filter, Fl
     const TapList down = taps(src.height, height, kind, (filter & D3DX_FILTER_MIRROR_V) != 0);
     // Rows first into a width x src.height image, then columns. Each sum runs
     // over its taps in order from zero, in registers rather than through the
-    // output, which the compiler must otherwise assume aliases the input.
+    // output, which the compiler would otherwise assume aliases the input.
     std::vector<float> mid(size_t(width) * src.height * 4);
     for (UINT y = 0; y < src.height; ++y) {
         const float* row = &src.rgba[size_t(y) * src.width * 4];
         float* out = &mid[size_t(y) * width * 4];
         for (UINT x = 0; x < width; ++x) {
-            float r = 0, g = 0, b = 0, a = 0;
+            Float4 sum = {0, 0, 0, 0};
             for (UINT k = across.start[x]; k < across.start[x + 1]; ++k) {
                 const Tap& t = across.taps[k];
-                const float* p = row + size_t(t.index) * 4;
-                r += p[0] * t.weight;
-                g += p[1] * t.weight;
-                b += p[2] * t.weight;
-                a += p[3] * t.weight;
+                Float4 p;
+                std::memcpy(&p, row + size_t(t.index) * 4, sizeof p);
+                sum += p * t.weight;
             }
-            out[x * 4 + 0] = r;
-            out[x * 4 + 1] = g;
-            out[x * 4 + 2] = b;
-            out[x * 4 + 3] = a;
+            std::memcpy(out + size_t(x) * 4, &sum, sizeof sum);
         }
     }
     const size_t span = size_t(width) * 4;
