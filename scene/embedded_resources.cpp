@@ -3,6 +3,7 @@
 #include "scene/embedded_resources.h"
 
 #include "platform/d3dx8/d3dx8tex.h"
+#include "platform/d3dx8/image_prefetch.h"
 #include "platform/win32/module_resources.h"
 #include "scene/render_context.h"
 
@@ -41,6 +42,13 @@ HRESULT CreateTextureFromResource(WORD id, IDirect3DTexture8** texture)
             return hr;
     }
     return *texture ? S_OK : E_FAIL;
+}
+
+void PrefetchImageResource(WORD id)
+{
+    DWORD size = 0;
+    if (const BYTE* bytes = FindEmbeddedResource(id, &size))
+        d3dx8::PrefetchImage(bytes, size);
 }
 
 HRESULT CreateEffectFromResource(IDirect3DDevice8* device, WORD id, ID3DXEffect** effect)

@@ -18,6 +18,10 @@ const BYTE* FindEmbeddedResource(WORD id, DWORD* size);
 // and answers E_FAIL when that was null; a loader failure is returned as it is.
 HRESULT CreateTextureFromResource(WORD id, IDirect3DTexture8** texture);
 
+// Starts decoding the image in resource `id` on a worker thread, for the next
+// CreateTextureFromResource of that id; nothing happens for a missing one.
+void PrefetchImageResource(WORD id);
+
 // An effect compiled from the text in resource `id` on `device`; E_FAIL when
 // the resource is missing, otherwise the compiler's result.
 HRESULT CreateEffectFromResource(IDirect3DDevice8* device, WORD id, ID3DXEffect** effect);

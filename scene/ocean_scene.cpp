@@ -2,6 +2,7 @@
 // Create: the per-frame path only sets state and draws what Create made.
 #include "scene/ocean_scene.h"
 
+#include "scene/embedded_resources.h"
 #include "scene/render_context.h"
 #include "water/sky_box.h"
 #include "water/water_surface.h"
@@ -60,6 +61,13 @@ void COceanScene::Release()
     meshShader = 0;
     if (renderContext.currentCamera == &camera)
         renderContext.currentMeshShader = 0;
+}
+
+void COceanScene::PrefetchMedia()
+{
+    for (WORD face = 0; face < 6; ++face)
+        PrefetchImageResource(static_cast<WORD>(kSkyFirstFace + face));
+    PrefetchImageResource(kHullTexture);
 }
 
 void COceanScene::Create(const SceneParams& params)

@@ -19,6 +19,9 @@ public:
     COceanScene& operator=(const COceanScene&) = delete;
 
     void Select(IDirect3DDevice8* newDevice);
+    // Starts decoding the first scene's images on worker threads, before any
+    // device exists; the scene that loads them first takes them.
+    static void PrefetchMedia();
     // Releases what an earlier Create made, then builds everything anew.
     void Create(const SceneParams& params);
     void SetupRenderState(const D3DSURFACE_DESC& backBuffer, ViewSplit split);

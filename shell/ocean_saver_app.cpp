@@ -4,6 +4,7 @@
 
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
+#include "platform/win32/process.h"
 #include "platform/win32/registry.h"
 #include "sound/sound_settings.h"
 
@@ -29,6 +30,14 @@ COceanSaverApp::~COceanSaverApp()
 {
     if (oceanAppForDialogProc == this)
         oceanAppForDialogProc = nullptr;
+}
+
+HRESULT COceanSaverApp::Initialize(HINSTANCE moduleInstance)
+{
+    const RunMode runMode = ModeFromCommandLine(GetCommandLineA());
+    if (runMode == Preview || runMode == FullScreen || runMode == Test)
+        COceanScene::PrefetchMedia();
+    return CSaverApp::Initialize(moduleInstance);
 }
 
 void COceanSaverApp::LoadSettings()

@@ -11,6 +11,10 @@ public:
     COceanSaverApp();
     ~COceanSaverApp() override;
 
+    // Starts decoding the scene's images for the modes that draw it, so that
+    // they decode while the windows and the graphics driver come up.
+    HRESULT Initialize(HINSTANCE instance) override;
+
     // The scene hooks: each works on the scene of the current screen device.
     void SelectScreenDevice(DWORD index) override;
     HRESULT AcceptDevice(const D3DCAPS8* caps, DWORD behaviour, D3DFORMAT format) override;

@@ -11,6 +11,7 @@
 #include "platform/d3dx8/com_object.h"
 #include "platform/d3dx8/d3dx8tex.h"
 #include "platform/d3dx8/image_decode.h"
+#include "platform/d3dx8/image_prefetch.h"
 #include "platform/d3dx8/pixel_format.h"
 
 namespace d3dx8 {
@@ -219,7 +220,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID p
     if (!resolveFilter(Filter, kDefaultFilter) || !resolveFilter(MipFilter, kDefaultMipFilter))
         return D3DERR_INVALIDCALL;
     DecodedImage image;
-    HRESULT hr = DecodeImage(pSrcData, SrcDataSize, image);
+    HRESULT hr = S_OK;
+    if (!TakePrefetchedImage(pSrcData, SrcDataSize, image, &hr))
+        hr = DecodeImage(pSrcData, SrcDataSize, image);
     if (FAILED(hr))
         return hr;
 

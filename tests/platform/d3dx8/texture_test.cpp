@@ -9,6 +9,7 @@
 #include <turbojpeg.h>
 
 #include "platform/d3dx8/d3dx8tex.h"
+#include "platform/d3dx8/image_prefetch.h"
 #include "tests/platform/d3dx8/fixtures.h"
 #include "tests/platform/d3dx8/memory_device.h"
 
@@ -68,6 +69,47 @@ TEST(Texture, JpegAsTheSceneLoadsIt)
         EXPECT_TRUE(levelPixels(tex, 0) == expected) << (progressive ? "progressive" : "baseline");
         tex->Release();
     }
+}
+
+// A prefetched image serves exactly one later load of the same bytes, with the
+// pixels a plain load gives; a damaged one fails that load with the decoder's
+// code; other bytes and a second load decode as usual.
+TEST(Texture, PrefetchedImagesServeOneLoadEach)
+{
+    MemoryDevice device;
+    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) {
+        return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, tex);
+    };
+    const Bytes jpeg = d3dx8test::MakeJpeg(64, 32, true);
+    const Bytes copy = jpeg;  // the same content elsewhere is other bytes
+    IDirect3DTexture8* plain = nullptr;
+    ASSERT_EQ(S_OK, load(jpeg, &plain));
+
+    d3dx8::DecodedImage unused;
+    HRESULT result = S_OK;
+    EXPECT_FALSE(d3dx8::TakePrefetchedImage(jpeg.data(), UINT(jpeg.size()), unused, &result));
+    d3dx8::PrefetchImage(jpeg.data(), UINT(jpeg.size()));
+    EXPECT_FALSE(d3dx8::TakePrefetchedImage(copy.data(), UINT(copy.size()), unused, &result));
+    EXPECT_FALSE(d3dx8::TakePrefetchedImage(jpeg.data(), UINT(jpeg.size()) - 1, unused, &result));
+    for (int i = 0; i < 2; ++i) {
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(S_OK, load(jpeg, &tex));
+        EXPECT_FALSE(d3dx8::TakePrefetchedImage(jpeg.data(), UINT(jpeg.size()), unused, &result))
+            << "the load took the prefetched image";
+        EXPECT_TRUE(levelPixels(tex, 0) == levelPixels(plain, 0)) << "load " << i;
+        tex->Release();
+    }
+
+    Bytes damaged = jpeg;
+    damaged.resize(damaged.size() / 2);
+    d3dx8::PrefetchImage(damaged.data(), UINT(damaged.size()));
+    IDirect3DTexture8* none = nullptr;
+    EXPECT_EQ(D3DXERR_INVALIDDATA, load(damaged, &none));
+    EXPECT_EQ(nullptr, none);
+    EXPECT_FALSE(d3dx8::TakePrefetchedImage(damaged.data(), UINT(damaged.size()), unused, &result));
+    plain->Release();
 }
 
 TEST(Texture, SizesLevelsAndFormats)

@@ -9,6 +9,8 @@
 //   frame_bench [--frames N] [--width W] [--height H] [--quality Q]
 #include "tools/bench/frame/frame_harness.h"
 
+#include "media/resource_table.h"
+#include "platform/win32/module_resources.h"
 #include "scene/cruise_camera.h"
 #include "water/sky_box.h"
 #include "water/water_surface.h"
@@ -119,6 +121,9 @@ int main(int argc, char** argv)
 
     framebench::GlScene gl;
     std::string reason;
+    // As the saver does: the scene's images decode while the driver loads.
+    win32::SetModuleResources(&media::ModuleResourceTable());
+    COceanScene::PrefetchMedia();
     const Clock::time_point openStart = Clock::now();
     if (!gl.Open(width, height, &reason)) {
         std::fprintf(stderr, "frame_bench: %s\n", reason.c_str());
