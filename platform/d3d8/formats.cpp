@@ -1,5 +1,7 @@
 // Format tables. Direct3D's ARGB formats are little-endian words, so they
 // upload as GL_BGRA with the packed "_REV" types; X formats read alpha as one.
+// The 32-bit ones upload their bytes unchanged as RGBA and swap red and blue
+// in the swizzle: drivers store RGBA8 as it comes, where BGRA is converted.
 #include "platform/d3d8/formats.h"
 
 #include <SDL.h>
@@ -45,12 +47,14 @@ GlTextureFormat gl_texture_format_from_d3d(D3DFORMAT format)
 {
     const int rgba[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     const int rgb1[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ONE};
+    const int bgra[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA};
+    const int bgr1[4] = {GL_BLUE, GL_GREEN, GL_RED, GL_ONE};
     auto make = [](unsigned i, unsigned f, unsigned t, const int* s) {
         return GlTextureFormat{i, f, t, {s[0], s[1], s[2], s[3]}};
     };
     switch (format) {
-    case D3DFMT_A8R8G8B8: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rgba);
-    case D3DFMT_X8R8G8B8: return make(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rgb1);
+    case D3DFMT_A8R8G8B8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, bgra);
+    case D3DFMT_X8R8G8B8: return make(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, bgr1);
     case D3DFMT_R8G8B8: return make(GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, rgb1);
     case D3DFMT_R5G6B5: return make(GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgb1);
     case D3DFMT_A1R5G5B5: return make(GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, rgba);
