@@ -1,4 +1,4 @@
-// The GTK 3 dialog host: each template becomes a GtkWindow holding a GtkFixed
+// The GTK 3 dialog host: each template becomes a GtkWindow holding a GtkLayout
 // with one widget per control, placed in dialog units converted with the
 // metrics of the font the widgets draw with. Widgets mirror the model; their
 // signals become the model's user actions. Message boxes owned by a dialog are
@@ -16,7 +16,10 @@ using namespace ui;
 
 struct DialogView {
     GtkWidget* window = nullptr;
-    GtkWidget* fixed = nullptr;
+    // A layout, not a GtkFixed: a dialog is as large as its template says,
+    // whatever its children would like (a wrapping label asks for the height
+    // it needs one word per line).
+    GtkWidget* area = nullptr;
     double unitX = 1.5, unitY = 1.75; // pixels per dialog unit
 };
 
@@ -305,11 +308,13 @@ public:
         GtkWindow* parent = ownerDialog && ownerDialog->view ? GTK_WINDOW(((DialogView*)ownerDialog->view)->window) : nullptr;
         if (parent)
             gtk_window_set_transient_for(win, parent);
-        view.fixed = gtk_fixed_new();
-        gtk_container_add(GTK_CONTAINER(view.window), view.fixed);
-        dialogUnits(view.fixed, &view);
+        view.area = gtk_layout_new(nullptr, nullptr);
+        gtk_container_add(GTK_CONTAINER(view.window), view.area);
+        dialogUnits(view.area, &view);
         auto px = [&](int units, double scale) { return (int)std::lround(units * scale); };
-        gtk_widget_set_size_request(view.fixed, px(d->tmpl->cx, view.unitX), px(d->tmpl->cy, view.unitY));
+        const int areaWidth = px(d->tmpl->cx, view.unitX), areaHeight = px(d->tmpl->cy, view.unitY);
+        gtk_widget_set_size_request(view.area, areaWidth, areaHeight);
+        gtk_layout_set_size(GTK_LAYOUT(view.area), UINT(areaWidth), UINT(areaHeight));
         if (d->tmpl->style & DS_CENTER) {
             gtk_window_set_position(win, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
         } else {
@@ -319,7 +324,7 @@ public:
             gtk_window_move(win, ox + px(d->tmpl->x, view.unitX), oy + px(d->tmpl->y, view.unitY));
         }
         d->view = &view;
-        // The first control of a template is the top of the z-order: add in reverse, as GtkFixed draws in order.
+        // The first control of a template is the top of the z-order: add in reverse, as the layout draws in order.
         for (size_t i = d->controls.size(); i-- > 0;) {
             Control* c = d->controls[i].get();
             GtkWidget* w = buildWidget(c);
@@ -327,7 +332,7 @@ public:
                 continue;
             int height = c->kind == ControlKind::ComboBox ? -1 : px(c->cy, view.unitY); // cy is the open list
             gtk_widget_set_size_request(w, px(c->cx, view.unitX), height);
-            gtk_fixed_put(GTK_FIXED(view.fixed), w, px(c->x, view.unitX), px(c->y, view.unitY));
+            gtk_layout_put(GTK_LAYOUT(view.area), w, px(c->x, view.unitX), px(c->y, view.unitY));
             c->view = w;
             syncView(c);
             gtk_widget_set_no_show_all(w, !c->visible);

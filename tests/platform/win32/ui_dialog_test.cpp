@@ -3,6 +3,7 @@
 // one run of the GTK host under Xvfb, driven with xdotool and photographed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -34,8 +35,8 @@ const DialogControl kMainControls[] = {
     {111, TRACKBAR_CLASSA, nullptr, kChild | TBS_VERT | TBS_AUTOTICKS | TBS_BOTH, 0, 115, 46, 20, 50},
     {120, WC_COMBOBOXA, nullptr, kChild | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 7, 64, 100, 80},
     {IDC_STATIC, WC_BUTTONA, "Group", kChild | BS_GROUPBOX, 0, 4, 80, 140, 40},
-    {IDC_STATIC, WC_STATICA, "A centred note that wraps over two lines of the dialog.", kChild | SS_CENTER, 0, 10, 92,
-     130, 20},
+    {IDC_STATIC, WC_STATICA, "A centred note that wraps over two lines of the dialog, as long as they hold.",
+     kChild | SS_CENTER, 0, 10, 92, 130, 20},
     {140, WC_STATICA, "%d by %d", WS_CHILD | SS_LEFT, 0, 7, 130, 60, 8},
     {150, WC_BUTTONA, "&Sub...", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 41, 50, 14},
     {160, WC_BUTTONA, "Off", kChild | BS_PUSHBUTTON | WS_DISABLED, 0, 150, 58, 50, 14},
@@ -348,6 +349,8 @@ TEST_F(DialogTest, EdgesOfTheModalRun)
 }
 
 // The GTK host under Xvfb: the mnemonic of "&Check me" ticks it, Escape cancels.
+// The window has the template's proportions: the wrapping note must not make
+// it as tall as the label would be with one word per line.
 TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
 {
     if (!std::getenv("DISPLAY"))
@@ -356,6 +359,8 @@ TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
     // The accessibility bridge keeps its bus names past exit, which the leak checker would report.
     setenv("NO_AT_BRIDGE", "1", 1);
     static std::string shot = std::string(::testing::TempDir()) + "tw-gtk-dialog.png";
+    static const std::string geometry = std::string(::testing::TempDir()) + "tw-gtk-dialog.geometry";
+    std::remove(geometry.c_str());
     if (const char* keep = std::getenv("TW_SCREENSHOT_DIR"))
         shot = std::string(keep) + "/tw-gtk-dialog.png";
     onInit = [](HWND dlg) {
@@ -365,6 +370,8 @@ TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
                 // In the background: the dialog's loop must keep running to map and draw it.
                 std::system(("(xdotool search --sync --onlyvisible --name '^Model test$' windowfocus --sync; "
                              "sleep 0.3; import -window root '" + shot + "'; "
+                             "xdotool search --onlyvisible --name '^Model test$' getwindowgeometry --shell > '" +
+                             geometry + "'; "
                              "xdotool key alt+c sleep 0.3 key Escape) &").c_str());
                 return G_SOURCE_REMOVE;
             },
@@ -385,6 +392,20 @@ TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
     for (const Heard& h : heard)
         clicked = clicked || (h.message == WM_COMMAND && h.lo == 100 && h.hi == BN_CLICKED);
     EXPECT_TRUE(clicked) << "the mnemonic reached the check box";
+    int width = 0, height = 0;
+    if (FILE* f = std::fopen(geometry.c_str(), "r")) {
+        char line[64];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "WIDTH=%d", &width);
+            std::sscanf(line, "HEIGHT=%d", &height);
+        }
+        std::fclose(f);
+    }
+    ASSERT_GT(width, 0) << "no geometry of the dialog window";
+    // Dialog units are about as tall as they are wide in the fonts used here.
+    const double expected = width * 160.0 / 210.0;
+    EXPECT_LT(height, expected * 1.2) << width << " x " << height;
+    EXPECT_GT(height, expected * 0.8) << width << " x " << height;
     std::printf("screenshot: %s\n", shot.c_str());
 }
 
