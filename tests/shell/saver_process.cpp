@@ -87,7 +87,9 @@ XServer::XServer()
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         if (access(lock.c_str(), F_OK) == 0)
             continue;
-        displayName = ":" + std::to_string(number);
+        // Appended rather than ":" + ...: g++ 12 at -O3 warns falsely about the operator.
+        displayName = ":";
+        displayName += std::to_string(number);
         currentDisplay.clear();
         pid = Spawn({"Xvfb", displayName, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
         if (pid <= 0)
