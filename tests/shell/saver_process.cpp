@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -87,9 +88,10 @@ XServer::XServer()
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         if (access(lock.c_str(), F_OK) == 0)
             continue;
-        // Appended rather than ":" + ...: g++ 12 at -O3 warns falsely about the operator.
-        displayName = ":";
-        displayName += std::to_string(number);
+        // Formatted, not concatenated: g++ 12 at -O3 warns falsely about the string operators.
+        char name[16];
+        std::snprintf(name, sizeof name, ":%d", number);
+        displayName = name;
         currentDisplay.clear();
         pid = Spawn({"Xvfb", displayName, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
         if (pid <= 0)
