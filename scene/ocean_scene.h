@@ -19,7 +19,7 @@ public:
     COceanScene& operator=(const COceanScene&) = delete;
 
     void Select(IDirect3DDevice8* newDevice);
-    // Starts decoding the first scene's images on worker threads, before any
+    // Starts decoding the first scene's images on a worker thread, before any
     // device exists; the scene that loads them first takes them.
     static void PrefetchMedia();
     // Releases what an earlier Create made, then builds everything anew.

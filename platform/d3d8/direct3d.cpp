@@ -49,7 +49,7 @@ void probeDepthFormats(GlFacts& gl)
 
 // The probe's context is made as a device's would be and kept, so that the
 // first device need not create another: on a software rasteriser a context
-// costs as much as everything else a device does.
+// takes longer than the rest of a device's creation.
 bool probeGl(GlFacts& gl, SDL_GLContext* kept)
 {
     SDL_Window* w = SDL_CreateWindow("tidewander-probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
