@@ -6,6 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
+
 namespace d3dx8 {
 namespace {
 
@@ -70,6 +73,10 @@ public:
 private:
     void run()
     {
+        // Decoding ahead is background work: like the saver itself, it takes
+        // the processor only when nothing else wants it.
+        sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
             auto it = std::find_if(entries.begin(), entries.end(), [](const Pending& p) { return !p.started; });
