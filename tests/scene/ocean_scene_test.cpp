@@ -4,6 +4,8 @@
 #include "scene/ocean_scene.h"
 
 #include "media/resource_table.h"
+#include "platform/d3dx8/image_prefetch.h"
+#include "scene/embedded_resources.h"
 #include "scene/render_context.h"
 #include "tests/scene/recording_device.h"
 #include "water/sky_box.h"
@@ -379,6 +381,68 @@ TEST_F(OceanSceneTest, CreateAgainReleasesWhatTheLastOneMade)
     EXPECT_EQ(scene->water->columns, 69);
     // A different grid, the same number of objects: nothing of the first set-up lives on.
     EXPECT_EQ(device.liveResources, resources);
+}
+
+// Level 0 of a texture's surface, byte for byte.
+std::vector<BYTE> LevelBytes(IDirect3DSurface8* surface)
+{
+    D3DSURFACE_DESC desc;
+    surface->GetDesc(&desc);
+    D3DLOCKED_RECT locked;
+    surface->LockRect(&locked, nullptr, D3DLOCK_READONLY);
+    std::vector<BYTE> bytes;
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
+        bytes.insert(bytes.end(), row, row + desc.Width * 4);
+    }
+    surface->UnlockRect();
+    return bytes;
+}
+
+// The images the saver decodes ahead are the ones a scene loads: a scene made
+// after PrefetchMedia takes every one of them and ends up with the same pixels.
+TEST_F(OceanSceneTest, ASceneTakesEveryPrefetchedImageAndLooksTheSame)
+{
+    auto snapshot = [this] {
+        std::vector<std::vector<BYTE>> levels;
+        for (IDirect3DTexture8* face : scene->sky->faceTextures) {
+            IDirect3DSurface8* surface = nullptr;
+            face->GetSurfaceLevel(0, &surface);
+            levels.push_back(LevelBytes(surface));
+            surface->Release();
+        }
+        IDirect3DSurface8* cubeFace = nullptr;
+        scene->sky->environmentCube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &cubeFace);
+        levels.push_back(LevelBytes(cubeFace));
+        cubeFace->Release();
+        return levels;
+    };
+    const auto plain = snapshot();
+    const WORD images[] = {107, 108, 109, 110, 111, 112, 141};
+    COceanScene::PrefetchMedia();
+    for (WORD id : images) {
+        DWORD size = 0;
+        const BYTE* bytes = FindEmbeddedResource(id, &size);
+        d3dx8::DecodedImage decoded;
+        HRESULT result = E_FAIL;
+        ASSERT_TRUE(d3dx8::TakePrefetchedImage(bytes, size, decoded, &result)) << "image " << id << " prefetched";
+        EXPECT_EQ(result, S_OK);
+        d3dx8::PrefetchImage(bytes, size); // put back for the scene to take
+    }
+    SceneParams params;
+    params.device = &device;
+    params.backBuffer = BackBuffer(1024, 768);
+    params.waterQuality = 1;
+    params.windStrength = 50;
+    scene->Create(params);
+    EXPECT_TRUE(snapshot() == plain);
+    for (WORD id : images) {
+        DWORD size = 0;
+        const BYTE* bytes = FindEmbeddedResource(id, &size);
+        d3dx8::DecodedImage left;
+        HRESULT result = S_OK;
+        EXPECT_FALSE(d3dx8::TakePrefetchedImage(bytes, size, left, &result)) << "image " << id << " left unused";
+    }
 }
 
 TEST_F(OceanSceneTest, WithoutAMeshShaderTheMeshesAreSkipped)
