@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -39,10 +41,16 @@ public:
         for (const Pending& p : entries)
             if (p.data == data && p.size == size && !p.started)
                 return;
-        Pending entry;
-        entry.data = data;
-        entry.size = size;
-        entries.push_back(std::move(entry));
+        // Without memory or a thread nothing is prefetched: the load decodes
+        // the image itself.
+        try {
+            Pending entry;
+            entry.data = data;
+            entry.size = size;
+            entries.push_back(std::move(entry));
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         if (running)
             return;
         if (worker.joinable())
@@ -51,7 +59,7 @@ public:
             worker = std::thread([this] { run(); });
             running = true;
         } catch (const std::system_error&) {
-            entries.pop_back();  // no thread: the load decodes the image itself
+            entries.pop_back();
         }
     }
 
