@@ -1,30 +1,14 @@
-// The recording device and its memory resources. Surfaces of textures share
-// their level's memory, so what a loader writes through a surface is what the
-// texture holds.
+// The recording device and its memory buffers; its textures and surfaces are
+// the shared memory ones.
 #include "tests/scene/recording_device.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
+
+#include "tests/support/memory_textures.h"
 
 namespace scenetest {
 namespace {
-
-UINT BytesPerPixel(D3DFORMAT format)
-{
-    switch (format) {
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-        return 2;
-    case D3DFMT_R8G8B8:
-        return 3;
-    default:
-        return 4;
-    }
-}
 
 template <class Interface>
 class Resource : public Interface {
@@ -87,191 +71,6 @@ public:
 private:
     Desc desc;
     std::vector<BYTE> memory;
-};
-
-struct Level {
-    UINT width, height;
-    std::vector<BYTE> memory;
-};
-
-class MemorySurface final : public IDirect3DSurface8 {
-public:
-    MemorySurface(RecordingDevice* device, IUnknown* container, D3DSURFACE_DESC d, Level* level)
-        : owner(device), parent(container), desc(d), pixels(level)
-    {
-        if (parent)
-            parent->AddRef();
-        else
-            ++owner->liveResources;
-        if (!pixels) {
-            own.reset(new Level{d.Width, d.Height, std::vector<BYTE>(size_t(d.Width) * d.Height * BytesPerPixel(d.Format))});
-            pixels = own.get();
-        }
-    }
-    ~MemorySurface()
-    {
-        if (parent)
-            parent->Release();
-        else
-            --owner->liveResources;
-    }
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override
-    {
-        const ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice8** ppDevice) override
-    {
-        owner->AddRef();
-        *ppDevice = owner;
-        return D3D_OK;
-    }
-    HRESULT GetContainer(REFIID, void**) override { return E_NOINTERFACE; }
-    HRESULT GetDesc(D3DSURFACE_DESC* out) override
-    {
-        *out = desc;
-        return D3D_OK;
-    }
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override
-    {
-        const UINT bpp = BytesPerPixel(desc.Format);
-        locked->Pitch = static_cast<INT>(pixels->width * bpp);
-        BYTE* bits = pixels->memory.data();
-        if (rect)
-            bits += size_t(rect->top) * locked->Pitch + size_t(rect->left) * bpp;
-        locked->pBits = bits;
-        return D3D_OK;
-    }
-    HRESULT UnlockRect() override { return D3D_OK; }
-
-private:
-    RecordingDevice* owner;
-    IUnknown* parent;
-    D3DSURFACE_DESC desc;
-    Level* pixels;
-    std::unique_ptr<Level> own;
-    ULONG references = 1;
-};
-
-std::vector<Level> MakeLevels(UINT width, UINT height, UINT levels, D3DFORMAT format)
-{
-    UINT full = 1;
-    for (UINT w = width, h = height; w > 1 || h > 1; w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
-        ++full;
-    if (levels == 0 || levels > full)
-        levels = full;
-    std::vector<Level> result;
-    for (UINT i = 0; i < levels; ++i) {
-        result.push_back({width, height, std::vector<BYTE>(size_t(width) * height * BytesPerPixel(format))});
-        width = width > 1 ? width / 2 : 1;
-        height = height > 1 ? height / 2 : 1;
-    }
-    return result;
-}
-
-D3DSURFACE_DESC LevelDesc(const Level& level, D3DFORMAT format, DWORD usage, D3DPOOL pool)
-{
-    D3DSURFACE_DESC d{};
-    d.Format = format;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Usage = usage;
-    d.Pool = pool;
-    d.Size = static_cast<UINT>(level.memory.size());
-    d.Width = level.width;
-    d.Height = level.height;
-    return d;
-}
-
-class MemoryTexture final : public Resource<IDirect3DTexture8> {
-public:
-    MemoryTexture(RecordingDevice* device, UINT w, UINT h, UINT levels, DWORD u, D3DFORMAT f, D3DPOOL p)
-        : Resource(device, D3DRTYPE_TEXTURE), format(f), usage(u), pool(p), chain(MakeLevels(w, h, levels, f))
-    {
-    }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return static_cast<DWORD>(chain.size()); }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
-    {
-        if (level >= chain.size())
-            return D3DERR_INVALIDCALL;
-        *desc = LevelDesc(chain[level], format, usage, pool);
-        return D3D_OK;
-    }
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override
-    {
-        if (level >= chain.size())
-            return D3DERR_INVALIDCALL;
-        *surface = new MemorySurface(owner, this, LevelDesc(chain[level], format, usage, pool), &chain[level]);
-        return D3D_OK;
-    }
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override
-    {
-        IDirect3DSurface8* surface = nullptr;
-        if (FAILED(GetSurfaceLevel(level, &surface)))
-            return D3DERR_INVALIDCALL;
-        const HRESULT hr = surface->LockRect(locked, rect, flags);
-        surface->Release();
-        return hr;
-    }
-    HRESULT UnlockRect(UINT) override { return D3D_OK; }
-    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-private:
-    D3DFORMAT format;
-    DWORD usage;
-    D3DPOOL pool;
-    std::vector<Level> chain;
-};
-
-class MemoryCubeTexture final : public Resource<IDirect3DCubeTexture8> {
-public:
-    MemoryCubeTexture(RecordingDevice* device, UINT edge, UINT levels, DWORD u, D3DFORMAT f, D3DPOOL p)
-        : Resource(device, D3DRTYPE_CUBETEXTURE), format(f), usage(u), pool(p)
-    {
-        for (auto& face : faces)
-            face = MakeLevels(edge, edge, levels, f);
-    }
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return static_cast<DWORD>(faces[0].size()); }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override
-    {
-        if (level >= faces[0].size())
-            return D3DERR_INVALIDCALL;
-        *desc = LevelDesc(faces[0][level], format, usage, pool);
-        return D3D_OK;
-    }
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** surface) override
-    {
-        if (static_cast<UINT>(face) >= 6 || level >= faces[0].size())
-            return D3DERR_INVALIDCALL;
-        Level& l = faces[face][level];
-        *surface = new MemorySurface(owner, this, LevelDesc(l, format, usage, pool), &l);
-        return D3D_OK;
-    }
-    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
-                     DWORD flags) override
-    {
-        IDirect3DSurface8* surface = nullptr;
-        if (FAILED(GetCubeMapSurface(face, level, &surface)))
-            return D3DERR_INVALIDCALL;
-        const HRESULT hr = surface->LockRect(locked, rect, flags);
-        surface->Release();
-        return hr;
-    }
-    HRESULT UnlockRect(D3DCUBEMAP_FACES, UINT) override { return D3D_OK; }
-    HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
-
-private:
-    D3DFORMAT format;
-    DWORD usage;
-    D3DPOOL pool;
-    std::vector<Level> faces[6];
 };
 
 std::string Hex(DWORD v)
@@ -362,20 +161,21 @@ HRESULT RecordingDevice::Present(const RECT*, const RECT*, HWND, const void*)
 HRESULT RecordingDevice::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                        D3DPOOL Pool, IDirect3DTexture8** ppTexture)
 {
-    if (!ppTexture || Width == 0 || Height == 0 || failures.createTexture)
+    if (failures.createTexture)
         return D3DERR_INVALIDCALL;
-    *ppTexture = new MemoryTexture(this, Width, Height, Levels, Usage, Format, Pool);
-    return D3D_OK;
+    return twtest::CreateMemoryTexture({this, &liveResources}, Width, Height, Levels, Usage, Format, Pool, ppTexture);
 }
 
 HRESULT RecordingDevice::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
                                            D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture)
 {
-    if (!ppCubeTexture || EdgeLength == 0 || failures.createCubeTexture)
+    if (failures.createCubeTexture)
         return D3DERR_INVALIDCALL;
-    *ppCubeTexture = new MemoryCubeTexture(this, EdgeLength, Levels, Usage, Format, Pool);
-    log.push_back("CreateCubeTexture " + std::to_string(EdgeLength) + " " + std::to_string(Levels));
-    return D3D_OK;
+    const HRESULT hr =
+        twtest::CreateMemoryCubeTexture({this, &liveResources}, EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture);
+    if (SUCCEEDED(hr))
+        log.push_back("CreateCubeTexture " + std::to_string(EdgeLength) + " " + std::to_string(Levels));
+    return hr;
 }
 
 HRESULT RecordingDevice::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
@@ -411,17 +211,7 @@ HRESULT RecordingDevice::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT F
 
 HRESULT RecordingDevice::CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format, IDirect3DSurface8** ppSurface)
 {
-    if (!ppSurface || Width == 0 || Height == 0)
-        return D3DERR_INVALIDCALL;
-    D3DSURFACE_DESC d{};
-    d.Format = Format;
-    d.Type = D3DRTYPE_SURFACE;
-    d.Pool = D3DPOOL_SYSTEMMEM;
-    d.Width = Width;
-    d.Height = Height;
-    d.Size = Width * Height * BytesPerPixel(Format);
-    *ppSurface = new MemorySurface(this, nullptr, d, nullptr);
-    return D3D_OK;
+    return twtest::CreateMemorySurface({this, &liveResources}, Width, Height, Format, D3DPOOL_SYSTEMMEM, ppSurface);
 }
 
 HRESULT RecordingDevice::BeginScene()

@@ -1,220 +1,11 @@
-// The memory device's textures, surfaces and state tables.
+// The memory device's state tables; its textures are the shared memory ones.
 #include "tests/platform/d3dx8/memory_device.h"
 
 #include <cstring>
-#include <memory>
+
+#include "tests/support/memory_textures.h"
 
 namespace d3dx8test {
-
-UINT MemoryFormatBytes(D3DFORMAT f)
-{
-    switch (f) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A2B10G10R10: return 4;
-    case D3DFMT_R8G8B8: return 3;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8:
-    case D3DFMT_A8R3G3B2: return 2;
-    case D3DFMT_L8:
-    case D3DFMT_A8:
-    case D3DFMT_R3G3B2: return 1;
-    default: return 0;
-    }
-}
-
-namespace {
-
-template <class I>
-class Counted : public I {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG r = --refs_;
-        if (!r)
-            delete this;
-        return r;
-    }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    ULONG refs_ = 1;
-};
-
-class Surface final : public Counted<IDirect3DSurface8> {
-public:
-    Surface(IUnknown* container, UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage)
-        : container_(container), bytes_(size_t(w) * h * MemoryFormatBytes(f))
-    {
-        desc_ = {f, D3DRTYPE_SURFACE, usage, pool, UINT(bytes_.size()), D3DMULTISAMPLE_NONE, w, h};
-    }
-    HRESULT QueryInterface(REFIID riid, void** out) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-    HRESULT GetContainer(REFIID riid, void** out) override { return container_->QueryInterface(riid, out); }
-    HRESULT GetDesc(D3DSURFACE_DESC* d) override
-    {
-        *d = desc_;
-        return S_OK;
-    }
-    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* r, DWORD) override
-    {
-        if (!locked || locked_)
-            return D3DERR_INVALIDCALL;
-        UINT bpp = MemoryFormatBytes(desc_.Format);
-        RECT whole {0, 0, LONG(desc_.Width), LONG(desc_.Height)};
-        const RECT& area = r ? *r : whole;
-        if (area.left < 0 || area.top < 0 || area.right > whole.right || area.bottom > whole.bottom
-            || area.left >= area.right || area.top >= area.bottom)
-            return D3DERR_INVALIDCALL;
-        locked->Pitch = INT(desc_.Width * bpp);
-        locked->pBits = bytes_.data() + size_t(area.top) * locked->Pitch + size_t(area.left) * bpp;
-        locked_ = true;
-        return S_OK;
-    }
-    HRESULT UnlockRect() override
-    {
-        if (!locked_)
-            return D3DERR_INVALIDCALL;
-        locked_ = false;
-        return S_OK;
-    }
-
-    std::vector<BYTE>& bytes() { return bytes_; }
-
-private:
-    IUnknown* container_;
-    std::vector<BYTE> bytes_;
-    D3DSURFACE_DESC desc_;
-    bool locked_ = false;
-};
-
-template <class I>
-class TextureBase : public Counted<I> {
-public:
-    HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
-    DWORD GetLevelCount() override { return levels_; }
-
-protected:
-    ~TextureBase() override
-    {
-        for (Surface* s : surfaces_)
-            s->Release();
-    }
-    void build(UINT w, UINT h, UINT levels, D3DFORMAT f, D3DPOOL pool, DWORD usage, int faces)
-    {
-        UINT full = 1;
-        for (UINT a = w, b = h; a > 1 || b > 1; a = a > 1 ? a / 2 : 1, b = b > 1 ? b / 2 : 1)
-            ++full;
-        levels_ = levels == 0 || levels > full ? full : levels;
-        for (int face = 0; face < faces; ++face)
-            for (UINT l = 0; l < levels_; ++l)
-                surfaces_.push_back(new Surface(this, w >> l ? w >> l : 1, h >> l ? h >> l : 1, f, pool, usage));
-    }
-    Surface* at(int face, UINT level) { return level < levels_ ? surfaces_[size_t(face) * levels_ + level] : nullptr; }
-    HRESULT desc(int face, UINT level, D3DSURFACE_DESC* d)
-    {
-        Surface* s = at(face, level);
-        return s && d ? s->GetDesc(d) : D3DERR_INVALIDCALL;
-    }
-    HRESULT surface(int face, UINT level, IDirect3DSurface8** out)
-    {
-        Surface* s = at(face, level);
-        if (!s || !out)
-            return D3DERR_INVALIDCALL;
-        s->AddRef();
-        *out = s;
-        return S_OK;
-    }
-
-    UINT levels_ = 0;
-    std::vector<Surface*> surfaces_;
-};
-
-class Texture final : public TextureBase<IDirect3DTexture8> {
-public:
-    Texture(UINT w, UINT h, UINT levels, D3DFORMAT f, D3DPOOL pool, DWORD usage) { build(w, h, levels, f, pool, usage, 1); }
-    HRESULT QueryInterface(REFIID riid, void** out) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8
-            || riid == IID_IDirect3DTexture8) {
-            AddRef();
-            *out = static_cast<IDirect3DTexture8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override { return desc(0, level, d); }
-    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** out) override { return surface(0, level, out); }
-    HRESULT LockRect(UINT level, D3DLOCKED_RECT* l, const RECT* r, DWORD flags) override
-    {
-        Surface* s = at(0, level);
-        return s ? s->LockRect(l, r, flags) : D3DERR_INVALIDCALL;
-    }
-    HRESULT UnlockRect(UINT level) override
-    {
-        Surface* s = at(0, level);
-        return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
-    }
-    HRESULT AddDirtyRect(const RECT*) override { return S_OK; }
-};
-
-class CubeTexture final : public TextureBase<IDirect3DCubeTexture8> {
-public:
-    CubeTexture(UINT edge, UINT levels, D3DFORMAT f, D3DPOOL pool, DWORD usage) { build(edge, edge, levels, f, pool, usage, 6); }
-    HRESULT QueryInterface(REFIID riid, void** out) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8
-            || riid == IID_IDirect3DCubeTexture8) {
-            AddRef();
-            *out = static_cast<IDirect3DCubeTexture8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override { return desc(0, level, d); }
-    HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out) override
-    {
-        return unsigned(face) < 6 ? surface(int(face), level, out) : D3DERR_INVALIDCALL;
-    }
-    HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* l, const RECT* r, DWORD flags) override
-    {
-        Surface* s = unsigned(face) < 6 ? at(int(face), level) : nullptr;
-        return s ? s->LockRect(l, r, flags) : D3DERR_INVALIDCALL;
-    }
-    HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override
-    {
-        Surface* s = unsigned(face) < 6 ? at(int(face), level) : nullptr;
-        return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
-    }
-    HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return S_OK; }
-};
-
-} // namespace
 
 MemoryDevice::MemoryDevice()
 {
@@ -249,22 +40,17 @@ HRESULT MemoryDevice::GetDeviceCaps(D3DCAPS8* caps)
     return S_OK;
 }
 
+// The textures answer to no device: GetDevice on them fails, as the loaders must cope with.
 HRESULT MemoryDevice::CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL pool,
                                     IDirect3DTexture8** out)
 {
-    if (!out || !w || !h || !MemoryFormatBytes(f))
-        return D3DERR_INVALIDCALL;
-    *out = new Texture(w, h, levels, f, pool, usage);
-    return S_OK;
+    return twtest::CreateMemoryTexture({}, w, h, levels, usage, f, pool, out);
 }
 
 HRESULT MemoryDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT f, D3DPOOL pool,
                                         IDirect3DCubeTexture8** out)
 {
-    if (!out || !edge || !MemoryFormatBytes(f))
-        return D3DERR_INVALIDCALL;
-    *out = new CubeTexture(edge, levels, f, pool, usage);
-    return S_OK;
+    return twtest::CreateMemoryCubeTexture({}, edge, levels, usage, f, pool, out);
 }
 
 HRESULT MemoryDevice::SetTransform(D3DTRANSFORMSTATETYPE s, const D3DMATRIX* m)

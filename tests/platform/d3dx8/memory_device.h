@@ -69,7 +69,4 @@ private:
     DWORD shader_ = 0;
 };
 
-// Bytes per pixel of the formats the memory textures hold; 0 for others.
-UINT MemoryFormatBytes(D3DFORMAT f);
-
 } // namespace d3dx8test
