@@ -139,6 +139,10 @@ public:
 
     DWORD allScreensSame = 0;
 
+    // The pace asked for on the command line (--delay, in microseconds
+    // between frames); below zero: the default pace for the device.
+    int64_t frameDelayMicroseconds = -1;
+
     CAmbientSound ambientSound;
     DWORD soundVolume = 0;
     DWORD soundBalance = 50;
