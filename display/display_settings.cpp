@@ -2,8 +2,9 @@
 // one "Screen %d" subkey per monitor that an adapter drives, tied to that
 // adapter by its identifier GUID. Opening and closing the saver's key is the
 // caller's (LoadSettings, SaveSettings).
-#include "display/registry_values.h"
+#include "display/screen_key.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/registry_values.h"
 #include "shell/saver_app.h"
 
 namespace {

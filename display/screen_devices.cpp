@@ -7,8 +7,9 @@
 
 #include "display/device_enum.h"
 #include "display/monitor_enumeration.h"
-#include "display/registry_values.h"
+#include "display/screen_key.h"
 #include "platform/win32/registry.h"
+#include "platform/win32/registry_values.h"
 #include "shell/saver_app.h"
 
 #ifndef HWND_TOPMOST

@@ -5,8 +5,8 @@
 #include "platform/d3d8/memory_resources.h"
 #include "platform/d3dx8/d3dx8mesh.h"
 #include "platform/d3dx8/d3dx8tex.h"
-#include "scene/embedded_resources.h"
-#include "scene/render_context.h"
+#include "media/embedded_resources.h"
+#include "media/render_context.h"
 #include "shell/saver_errors.h"
 
 #include <cstring>

@@ -2,8 +2,8 @@
 // Create: the per-frame path only sets state and draws what Create made.
 #include "scene/ocean_scene.h"
 
-#include "scene/embedded_resources.h"
-#include "scene/render_context.h"
+#include "media/embedded_resources.h"
+#include "media/render_context.h"
 #include "water/sky_box.h"
 #include "water/water_surface.h"
 
@@ -130,7 +130,7 @@ bool COceanScene::BeginFrame()
         return false;
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     if (sky)
-        sky->Draw(device, camera);
+        sky->Draw(device, camera.view);
     return true;
 }
 

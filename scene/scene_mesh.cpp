@@ -4,9 +4,9 @@
 
 #include "platform/d3dx8/d3dx8core.h"
 #include "scene/cruise_camera.h"
-#include "scene/embedded_resources.h"
+#include "media/embedded_resources.h"
 #include "scene/mesh_files.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 
 #include <bit>
 #include <cstring>

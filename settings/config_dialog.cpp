@@ -1,16 +1,14 @@
-// The configuration dialog's procedure and the ocean saver's hook that shows
-// it. The sub-dialogs edit the application object; only OK here writes it to
-// the registry, and Cancel reads the registry back over it.
+// The configuration dialog's procedure. The sub-dialogs edit the application
+// object; only OK here writes it to the registry, and Cancel reads the
+// registry back over it.
 #include "settings/config_dialog.h"
 
-#include "display/display_settings_dialog.h"
-#include "media/dialog_templates.h"
-#include "platform/win32/module_resources.h"
 #include "settings/web_page.h"
-#include "shell/ocean_saver_app.h"
-#include "sound/sound_dialog.h"
 
 namespace {
+
+// The open dialog's host; the dialog is modal, so there is at most one.
+ConfigDialogHost* openHost = nullptr;
 
 struct SliderRange {
     int controlId;
@@ -23,14 +21,14 @@ constexpr SliderRange sliderRanges[] = {
     {1021, 0, 8},   // water quality
 };
 
-void Init(COceanSaverApp& app, HWND dialog)
+void Init(ConfigDialogHost& host, HWND dialog)
 {
     // Written now so that the registry holds every current value, which is
     // what Cancel returns to.
-    app.SaveSettings();
+    host.SaveSettings();
     for (const SliderRange& r : sliderRanges)
         SendDlgItemMessageA(dialog, r.controlId, TBM_SETRANGE, FALSE, MAKELONG(r.low, r.high));
-    SettingsToDialog(app.settings, dialog);
+    SettingsToDialog(host.Settings(), dialog);
 }
 
 } // namespace
@@ -50,35 +48,39 @@ void SettingsFromDialog(SaverSettings& settings, HWND dialog)
             row.number = (DWORD)SendDlgItemMessageA(dialog, row.controlId, TBM_GETPOS, 0, 0) + 1;
 }
 
-INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    COceanSaverApp* app = oceanAppForDialogProc;
-    if (!app)
+    if (message == WM_INITDIALOG)
+        openHost = reinterpret_cast<ConfigDialogHost*>(lParam);
+    ConfigDialogHost* host = openHost;
+    if (!host)
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
-        Init(*app, dialog);
+        Init(*host, dialog);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            SettingsFromDialog(app->settings, dialog);
-            app->SaveSettings();
+            SettingsFromDialog(host->Settings(), dialog);
+            host->SaveSettings();
+            openHost = nullptr;
             EndDialog(dialog, IDOK);
             break;
         case IDCANCEL:
-            app->LoadSettings();
+            host->LoadSettings();
+            openHost = nullptr;
             EndDialog(dialog, IDCANCEL);
             break;
         case displaySettingsButton:
-            OpenDisplaySettingsDialog(dialog);
+            host->ShowDisplaySettings(dialog);
             break;
         case soundSettingsButton:
-            DialogBoxParamA(app->instance, MAKEINTRESOURCEA(media::soundDialogId), dialog, SoundDialogProc, 0);
+            host->ShowSoundSettings(dialog);
             break;
         case visitOnlineButton:
             if (HIWORD(wParam) == BN_CLICKED)
-                OpenWebPage(app->settings.text(SaverSettings::Url));
+                OpenWebPage(host->Settings().text(SaverSettings::Url));
             break;
         default:
             break;
@@ -87,9 +89,4 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     default:
         return FALSE;
     }
-}
-
-void COceanSaverApp::ShowConfigDialog()
-{
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(media::configDialogId), parentWindow, ConfigDialogProc, 0);
 }

@@ -11,6 +11,21 @@ inline constexpr int displaySettingsButton = 1006;
 inline constexpr int soundSettingsButton = 1007;
 inline constexpr int visitOnlineButton = 1019;
 
+// What the dialog works on, given as DialogBoxParamA's init parameter: the
+// saver's settings table and the application's ways to store it, read it
+// back and open the two sub-dialogs, which edit the application's own values.
+class ConfigDialogHost {
+public:
+    virtual SaverSettings& Settings() = 0;
+    virtual void SaveSettings() = 0;
+    virtual void LoadSettings() = 0;
+    virtual void ShowDisplaySettings(HWND dialog) = 0;
+    virtual void ShowSoundSettings(HWND dialog) = 0;
+
+protected:
+    ~ConfigDialogHost() = default;
+};
+
 INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Each slider row's trackbar shows the row's number minus 1, and gives back

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "display/registry_values.h"
+#include "platform/win32/registry_values.h"
 
 namespace {
 

@@ -2,10 +2,14 @@
 // water's noise for every run.
 #include "shell/ocean_saver_app.h"
 
+#include "display/display_settings_dialog.h"
+#include "media/dialog_templates.h"
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
 #include "platform/win32/registry.h"
+#include "settings/config_dialog.h"
+#include "sound/sound_dialog.h"
 #include "sound/sound_settings.h"
 
 #include <cassert>
@@ -14,8 +18,30 @@
 COceanSaverApp* oceanAppForDialogProc = nullptr;
 
 namespace {
+
 constexpr UINT titleStringId = 1000;
-}
+
+// The configuration dialog's view of the application.
+class ConfigHost final : public ConfigDialogHost {
+public:
+    explicit ConfigHost(COceanSaverApp& app) : app(app) {}
+
+    SaverSettings& Settings() override { return app.settings; }
+    void SaveSettings() override { app.SaveSettings(); }
+    void LoadSettings() override { app.LoadSettings(); }
+    void ShowDisplaySettings(HWND dialog) override { OpenDisplaySettingsDialog(dialog); }
+    void ShowSoundSettings(HWND dialog) override
+    {
+        SoundDialogState state{app.ambientSound, app.soundVolume, app.soundBalance, app.soundMute};
+        DialogBoxParamA(app.instance, MAKEINTRESOURCEA(media::soundDialogId), dialog, SoundDialogProc,
+                        reinterpret_cast<LPARAM>(&state));
+    }
+
+private:
+    COceanSaverApp& app;
+};
+
+} // namespace
 
 COceanSaverApp::COceanSaverApp()
 {
@@ -125,4 +151,11 @@ HRESULT COceanSaverApp::OnDeviceDestroyed()
     if (currentScene)
         currentScene->Release();
     return S_OK;
+}
+
+void COceanSaverApp::ShowConfigDialog()
+{
+    ConfigHost host(*this);
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(media::configDialogId), parentWindow, ConfigDialogProc,
+                    reinterpret_cast<LPARAM>(&host));
 }

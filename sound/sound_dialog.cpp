@@ -3,9 +3,10 @@
 // scroll messages are told apart by direction alone.
 #include "sound/sound_dialog.h"
 
-#include "shell/saver_app.h"
-
 namespace {
+
+// The open dialog's state; the dialog is modal, so there is at most one.
+SoundDialogState* openState = nullptr;
 
 constexpr WORD surfResource = 145;
 constexpr int noneSchema = 0; // the sorted list keeps "None" before "Surf"
@@ -21,56 +22,60 @@ bool NoneChosen(HWND dialog)
     return SendDlgItemMessageA(dialog, soundSchemaList, CB_GETCURSEL, 0, 0) == noneSchema;
 }
 
-void Init(CSaverApp& app, HWND dialog)
+void Init(SoundDialogState& state, HWND dialog)
 {
     SendDlgItemMessageA(dialog, soundVolumeSlider, TBM_SETTICFREQ, 10, 0);
     SendDlgItemMessageA(dialog, soundVolumeSlider, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
     SendDlgItemMessageA(dialog, soundBalanceSlider, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
     // DWORD arithmetic reinterpreted as LONG, as the control takes it: out-of-range
     // members land beyond an end and are clamped there.
-    SendDlgItemMessageA(dialog, soundVolumeSlider, TBM_SETPOS, TRUE, (LONG)(101 - app.soundVolume));
-    SendDlgItemMessageA(dialog, soundBalanceSlider, TBM_SETPOS, TRUE, (LONG)(app.soundBalance - 1));
+    SendDlgItemMessageA(dialog, soundVolumeSlider, TBM_SETPOS, TRUE, (LONG)(101 - state.volume));
+    SendDlgItemMessageA(dialog, soundBalanceSlider, TBM_SETPOS, TRUE, (LONG)(state.balance - 1));
     SendDlgItemMessageA(dialog, soundSchemaList, CB_ADDSTRING, 0, (LPARAM) "None");
     SendDlgItemMessageA(dialog, soundSchemaList, CB_ADDSTRING, 0, (LPARAM) "Surf");
-    SendDlgItemMessageA(dialog, soundSchemaList, CB_SETCURSEL, app.soundMute == 0 ? surfSchema : noneSchema, 0);
-    app.ambientSound.Create(dialog, (int)app.soundVolume - 1, (int)app.soundBalance - 1);
-    app.ambientSound.Start(surfResource, true);
-    app.ambientSound.SetStopped(app.soundMute == 1);
+    SendDlgItemMessageA(dialog, soundSchemaList, CB_SETCURSEL, state.mute == 0 ? surfSchema : noneSchema, 0);
+    state.player.Create(dialog, (int)state.volume - 1, (int)state.balance - 1);
+    state.player.Start(surfResource, true);
+    state.player.SetStopped(state.mute == 1);
 }
 
 } // namespace
 
-INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CSaverApp* app = saverAppForWindowProc;
-    if (!app)
+    if (message == WM_INITDIALOG)
+        openState = reinterpret_cast<SoundDialogState*>(lParam);
+    SoundDialogState* state = openState;
+    if (!state)
         return FALSE;
     switch (message) {
     case WM_INITDIALOG:
-        Init(*app, dialog);
+        Init(*state, dialog);
         return TRUE;
     case WM_VSCROLL:
-        app->ambientSound.SetVolumeValue(100 - SliderPos(dialog, soundVolumeSlider));
+        state->player.SetVolumeValue(100 - SliderPos(dialog, soundVolumeSlider));
         return TRUE;
     case WM_HSCROLL:
-        app->ambientSound.SetPanValue(SliderPos(dialog, soundBalanceSlider));
+        state->player.SetPanValue(SliderPos(dialog, soundBalanceSlider));
         return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            app->ambientSound.Close();
-            app->soundVolume = (DWORD)(101 - SliderPos(dialog, soundVolumeSlider));
-            app->soundBalance = (DWORD)(SliderPos(dialog, soundBalanceSlider) + 1);
-            app->soundMute = NoneChosen(dialog) ? 1 : 0;
+            state->player.Close();
+            state->volume = (DWORD)(101 - SliderPos(dialog, soundVolumeSlider));
+            state->balance = (DWORD)(SliderPos(dialog, soundBalanceSlider) + 1);
+            state->mute = NoneChosen(dialog) ? 1 : 0;
+            openState = nullptr;
             EndDialog(dialog, IDOK);
             break;
         case IDCANCEL:
-            app->ambientSound.Close();
+            state->player.Close();
+            openState = nullptr;
             EndDialog(dialog, IDCANCEL);
             break;
         case soundSchemaList:
             if (HIWORD(wParam) == CBN_SELENDOK)
-                app->ambientSound.SetStopped(NoneChosen(dialog));
+                state->player.SetStopped(NoneChosen(dialog));
             break;
         default:
             break;

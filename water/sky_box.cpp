@@ -4,8 +4,7 @@
 #include "water/sky_box.h"
 
 #include "platform/d3dx8/d3dx8tex.h"
-#include "scene/cruise_camera.h"
-#include "scene/embedded_resources.h"
+#include "media/embedded_resources.h"
 
 #include <new>
 
@@ -80,9 +79,9 @@ CSkyBox::~CSkyBox()
         environmentCube->Release();
 }
 
-HRESULT CSkyBox::Draw(IDirect3DDevice8* device, const CCruiseCamera& camera) const
+HRESULT CSkyBox::Draw(IDirect3DDevice8* device, const D3DMATRIX& view) const
 {
-    D3DMATRIX raised = camera.view;
+    D3DMATRIX raised = view;
     raised.m[3][1] += 40.0f;
     device->SetTransform(D3DTS_VIEW, &raised);
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
@@ -102,6 +101,6 @@ HRESULT CSkyBox::Draw(IDirect3DDevice8* device, const CCruiseCamera& camera) con
     }
 
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-    device->SetTransform(D3DTS_VIEW, &camera.view);
+    device->SetTransform(D3DTS_VIEW, &view);
     return 0;
 }

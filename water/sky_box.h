@@ -5,8 +5,6 @@
 
 #include "platform/d3d8/d3d8.h"
 
-class CCruiseCamera;
-
 class CSkyBox {
 public:
     // Loads faces firstId..firstId+5 on `device` (the render context's current
@@ -19,7 +17,9 @@ public:
     CSkyBox(const CSkyBox&) = delete;
     CSkyBox& operator=(const CSkyBox&) = delete;
 
-    HRESULT Draw(IDirect3DDevice8* device, const CCruiseCamera& camera) const;
+    // Draws with 40 added to the view's y translation, then sets `view` itself
+    // back as the view transform.
+    HRESULT Draw(IDirect3DDevice8* device, const D3DMATRIX& view) const;
 
     // Drawing slot of each cube face (cube face i is resource firstId + i).
     static constexpr int kSlotOfFace[6] = {1, 0, 3, 2, 4, 5};

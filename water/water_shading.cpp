@@ -4,7 +4,7 @@
 // The grid itself and the wave field are the surface's other files.
 #include "water/water_surface.h"
 
-#include "scene/embedded_resources.h"
+#include "media/embedded_resources.h"
 #include "water/sky_box.h"
 
 HRESULT CWaterSurface::SetupShading(WORD effectId, const CSkyBox* sky)

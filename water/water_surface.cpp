@@ -3,7 +3,7 @@
 // draw. A buffer that cannot be made or locked leaves the surface undrawn.
 #include "water/water_surface.h"
 
-#include "scene/render_context.h"
+#include "media/render_context.h"
 
 #include <cmath>
 #include <cstdint>

@@ -32,7 +32,11 @@ LONG BufferPan(const CAmbientSound& player)
 
 class SoundDialogTest : public DialogTest {
 protected:
-    void Show() { DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2214), nullptr, SoundDialogProc, 0); }
+    void Show()
+    {
+        SoundDialogState state{app->ambientSound, app->soundVolume, app->soundBalance, app->soundMute};
+        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2214), nullptr, SoundDialogProc, reinterpret_cast<LPARAM>(&state));
+    }
     tw_test::DiskAudio audio;
 };
 

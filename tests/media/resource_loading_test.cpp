@@ -6,8 +6,8 @@
 
 #include "media/resource_table.h"
 #include "platform/d3dx8/d3dx8mesh.h"
-#include "scene/embedded_resources.h"
-#include "scene/render_context.h"
+#include "media/embedded_resources.h"
+#include "media/render_context.h"
 #include "tests/platform/d3dx8/memory_device.h"
 
 namespace {

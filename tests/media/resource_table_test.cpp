@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "media/resource_table.h"
-#include "scene/embedded_resources.h"
+#include "media/embedded_resources.h"
 #include "tests/media/media_test_support.h"
 
 namespace {

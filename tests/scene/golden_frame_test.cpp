@@ -189,7 +189,7 @@ TEST_F(GoldenFrameTest, SkyBoxShowsNoSeams)
     D3DXMatrixLookAtRH(&s.camera.view, &s.camera.eye, &corner, &up);
     ASSERT_EQ(gl.device->BeginScene(), D3D_OK);
     gl.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF00FF, 1.0f, 0);
-    s.sky->Draw(gl.device, s.camera);
+    s.sky->Draw(gl.device, s.camera.view);
     gl.device->EndScene();
     const Image frame = gl.ReadPixels();
     gl.Present();

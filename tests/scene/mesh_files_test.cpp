@@ -5,7 +5,7 @@
 #include "scene/mesh_files.h"
 
 #include "platform/win32/module_resources.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "shell/saver_errors.h"
 #include "tests/scene/recording_device.h"
 

@@ -5,7 +5,7 @@
 #include "shell/ocean_saver_app.h"
 
 #include "media/resource_table.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "tests/scene/recording_device.h"
 #include "water/water_surface.h"
 

@@ -5,8 +5,8 @@
 
 #include "media/resource_table.h"
 #include "platform/d3dx8/image_prefetch.h"
-#include "scene/embedded_resources.h"
-#include "scene/render_context.h"
+#include "media/embedded_resources.h"
+#include "media/render_context.h"
 #include "tests/scene/recording_device.h"
 #include "water/sky_box.h"
 #include "water/water_surface.h"

@@ -6,7 +6,7 @@
 
 #include "media/resource_table.h"
 #include "scene/cruise_camera.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "tests/scene/recording_device.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST_F(SkyBoxTest, MissingFaceLeavesItsSlotAndCubeFaceEmpty)
     // Drawing binds no texture for the empty slot and still draws all six sides.
     CCruiseCamera camera;
     camera.Advance(0.0f);
-    sky->Draw(&device, camera);
+    sky->Draw(&device, camera.view);
     ASSERT_EQ(device.draws.size(), 6u);
     EXPECT_EQ(device.draws[3].texture0, nullptr);
     EXPECT_NE(device.draws[2].texture0, nullptr);
@@ -97,7 +97,7 @@ TEST_F(SkyBoxTest, NoFacesAtAllStillGivesADrawableBox)
         EXPECT_EQ(face, nullptr);
     CCruiseCamera camera;
     camera.Advance(1.0f);
-    EXPECT_EQ(sky->Draw(&device, camera), 0);
+    EXPECT_EQ(sky->Draw(&device, camera.view), 0);
     EXPECT_EQ(device.draws.size(), 6u);
     delete sky;
 }

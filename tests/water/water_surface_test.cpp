@@ -1,7 +1,7 @@
 // The projected grid: sizes per quality, the buffers it builds, the range
 // matrix, the fill against the scalar reference on real camera paths, and a
 // surface whose buffers fail or whose view reaches behind the eye.
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "tests/water/memory_device.h"
 #include "tests/water/reference_water.h"
 #include "tests/water/water_cameras.h"

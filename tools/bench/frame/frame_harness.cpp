@@ -7,7 +7,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/crt_random.h"
 #include "platform/win32/window_handles.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "water/water_surface.h"
 
 #include <epoxy/gl.h>

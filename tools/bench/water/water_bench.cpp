@@ -2,7 +2,7 @@
 // both together, per kernel set and quality, beside the plain scalar reference
 // in the same run. A frame that allocates or a result that differs from the
 // reference fails the run.
-#include "scene/render_context.h"
+#include "media/render_context.h"
 #include "tests/water/memory_device.h"
 #include "tests/water/reference_water.h"
 #include "tests/water/water_cameras.h"

@@ -1,7 +1,6 @@
 // Typed registry value access over RegQueryValueExA and RegSetValueExA.
-#include "display/registry_values.h"
+#include "platform/win32/registry_values.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/registry.h"
@@ -59,14 +58,4 @@ void WriteDwordValue(HKEY key, const char* name, DWORD value)
 void WriteGuidValue(HKEY key, const char* name, const GUID& value)
 {
     RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
-
-HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "Screen %u", monitorIndex + 1);
-    HKEY screenKey = nullptr;
-    if (RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return screenKey;
 }

@@ -1,11 +1,11 @@
 // The raw lookup goes through the module resource functions, as every other
 // reader of the media does, so a test table installed there is seen here too.
-#include "scene/embedded_resources.h"
+#include "media/embedded_resources.h"
 
 #include "platform/d3dx8/d3dx8tex.h"
 #include "platform/d3dx8/image_prefetch.h"
 #include "platform/win32/module_resources.h"
-#include "scene/render_context.h"
+#include "media/render_context.h"
 
 const BYTE* FindEmbeddedResource(WORD id, DWORD* size)
 {

@@ -11,7 +11,3 @@ bool ReadGuidValue(HKEY key, const char* name, GUID* value);
 bool ReadTextValue(HKEY key, const char* name, char* text, DWORD size);
 void WriteDwordValue(HKEY key, const char* name, DWORD value);
 void WriteGuidValue(HKEY key, const char* name, const GUID& value);
-
-// The "Screen %d" subkey (monitor index + 1) of the saver's key, opened with
-// full access and created when missing; null when that fails.
-HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex);

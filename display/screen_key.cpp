@@ -1,0 +1,16 @@
+// The per-monitor subkey, over RegCreateKeyExA.
+#include "display/screen_key.h"
+
+#include <cstdio>
+
+#include "platform/win32/registry.h"
+
+HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Screen %u", monitorIndex + 1);
+    HKEY screenKey = nullptr;
+    if (RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return screenKey;
+}
