@@ -55,7 +55,8 @@ GLenum gl_compare_from_d3d(DWORD f)
     }
 }
 
-GLenum gl_blend_from_d3d(DWORD b)
+// A target without alpha (X8R8G8B8) reads as alpha 1, whatever its storage holds.
+GLenum gl_blend_from_d3d(DWORD b, bool targetHasAlpha)
 {
     switch (b) {
     case D3DBLEND_ZERO: return GL_ZERO;
@@ -64,11 +65,11 @@ GLenum gl_blend_from_d3d(DWORD b)
     case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
     case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
     case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTALPHA: return targetHasAlpha ? GL_DST_ALPHA : GL_ONE;
+    case D3DBLEND_INVDESTALPHA: return targetHasAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_SRCALPHASAT: return targetHasAlpha ? GL_SRC_ALPHA_SATURATE : GL_ZERO; // min(As, 1 - 1)
     default: return GL_ONE;
     }
 }
@@ -531,8 +532,9 @@ void Device::applyRenderStates()
     bool blend = rs[D3DRS_ALPHABLENDENABLE] != 0;
     setCap(GL_BLEND, cache.blend, blend);
     if (blend) {
-        GLenum src = gl_blend_from_d3d(rs[D3DRS_SRCBLEND]);
-        GLenum dst = gl_blend_from_d3d(rs[D3DRS_DESTBLEND]);
+        const bool targetHasAlpha = present.BackBufferFormat == D3DFMT_A8R8G8B8;
+        GLenum src = gl_blend_from_d3d(rs[D3DRS_SRCBLEND], targetHasAlpha);
+        GLenum dst = gl_blend_from_d3d(rs[D3DRS_DESTBLEND], targetHasAlpha);
         if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA)
             src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
         else if (rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA)

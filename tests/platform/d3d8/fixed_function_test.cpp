@@ -386,6 +386,47 @@ TEST_F(FixedFunction, ShadeAndFillModes)
     EXPECT_TRUE(Near(pixel(16, 16), {32, 32, 32}));
 }
 
+// An X8R8G8B8 back buffer has no alpha to read: destination alpha is 1
+// whatever Clear stored in the unused byte (here 0), both in the window's own
+// framebuffer and in the offscreen one that a back buffer of another size gets.
+TEST_F(FixedFunction, DestinationAlphaOfAnX8BackBufferIsOne)
+{
+    struct Case {
+        const char* name;
+        DWORD src, dst;
+        Rgb expected;
+    };
+    const Case cases[] = {
+        {"dest x DESTALPHA keeps the buffer", D3DBLEND_ZERO, D3DBLEND_DESTALPHA, {128, 128, 128}},
+        {"src x DESTALPHA draws the source", D3DBLEND_DESTALPHA, D3DBLEND_ZERO, {255, 0, 0}},
+        {"src x INVDESTALPHA draws nothing", D3DBLEND_INVDESTALPHA, D3DBLEND_ZERO, {0, 0, 0}},
+        {"dest x INVDESTALPHA drops the buffer", D3DBLEND_ONE, D3DBLEND_INVDESTALPHA, {255, 0, 0}},
+    };
+    for (UINT size : {UINT(kWidth), UINT(kWidth / 2)}) {
+        params.BackBufferWidth = size;
+        params.BackBufferHeight = size;
+        ASSERT_EQ(device->Reset(&params), D3D_OK);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
+        LitVertex q[4];
+        fullQuad(q, 0.5f, [](LitVertex& v, int) { v.diffuse = 0xFFFF0000; });
+        for (const Case& c : cases) {
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dst);
+            begin(0x00808080);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof q[0]), D3D_OK);
+            end();
+            unsigned char p[4] = {};
+            glReadPixels(int(size / 2), int(size / 2), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+            EXPECT_TRUE(Near({p[0], p[1], p[2]}, c.expected)) << c.name << ", back buffer " << size;
+        }
+    }
+}
+
 // The quad lies at camera depth 0.5; fog blends the fog colour in by 1 - f.
 TEST_F(FixedFunction, FogBlendsTheFogColourByDepth)
 {
