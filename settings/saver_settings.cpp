@@ -19,6 +19,7 @@ SettingEntry Entry(SettingKind kind, int controlId, const char* valueName)
 } // namespace
 
 SaverSettings::SaverSettings()
+    // "Wind Srength" is misspelt in every settings file ever stored: kept.
     : rows{Entry(SettingKind::SliderNumber, 1021, "Water Quality"), Entry(SettingKind::SliderNumber, 1018, "Speed"),
            Entry(SettingKind::SliderNumber, 1020, "Wind Srength"), Entry(SettingKind::ExternalText, 0, "URL1")}
 {

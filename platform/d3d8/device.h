@@ -79,7 +79,7 @@ public:
     HRESULT Present(const RECT* src, const RECT* dst, HWND override, const void* dirty) override;
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) override;
     HRESULT GetRasterStatus(D3DRASTER_STATUS* out) override;
-    // Resources (device.cpp)
+    // Resources (device_resources.cpp)
     HRESULT CreateTexture(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture8** out) override;
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,

@@ -100,15 +100,14 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC proc, LPARAM data);
 BOOL GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 int GetSystemMetrics(int index);
-// Defined here (SPI_GETWORKAREA only) while the window module, which answers
-// every action, is not in the build.
+// Defined by the window module, which answers every action the saver uses
+// (SPI_GETWORKAREA among them).
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT winIni);
 
 namespace win32 {
 
 // The window calls that monitor services and device creation need: the
-// window module's own functions when it is in the build; otherwise every call
-// fails as it does for a window that does not exist. Tests may replace them.
+// window module's own functions, which tests may replace.
 struct WindowCalls {
     BOOL (*GetWindowRect)(HWND window, LPRECT rect);
     BOOL (*GetClientRect)(HWND window, LPRECT rect);

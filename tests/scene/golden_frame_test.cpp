@@ -1,7 +1,7 @@
 // Golden frames of the real scene on Mesa under Xvfb: fixed camera phases,
 // angle, wave phase and travel, compared with committed images. Regenerate
 // them with
-//   TW_REGENERATE_GOLDEN=1 DISPLAY=:20 build/tests/scene/scene_golden_tests
+//   TW_REGENERATE_GOLDEN=1 DISPLAY=:N build/test/tests/scene/scene_golden_tests
 // which rewrites tests/scene/golden/*.png in the source tree (TW_GOLDEN_DIR).
 // A frame matches when at most 0.5 % of its pixels differ by more than 6 in a
 // channel and the mean difference stays below 1.5: the rasterizer's rounding

@@ -1,7 +1,8 @@
 // A Direct3D 8 device held in memory for the d3dx8 tests: it keeps the states
 // an effect sets, makes lockable textures and cube textures, and records the
-// draws. It stands in for the GL device until that lands; it renders nothing,
-// and every call the tests do not need answers D3DERR_INVALIDCALL.
+// draws, so the loaders' results can be read back without a GL context; it
+// renders nothing, and every call the tests do not need answers
+// D3DERR_INVALIDCALL.
 #pragma once
 
 #include <map>
