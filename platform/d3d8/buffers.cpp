@@ -1,7 +1,8 @@
 // Vertex and index buffer objects, the vertex-format size rule, and the
-// backend-neutral creation functions. Uploading to GL is the device's job.
+// backend-neutral creation functions. Uploading to GL is the backend's job.
 #include "platform/d3d8/buffers.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/d3d8/device.h"
@@ -147,6 +148,26 @@ HRESULT CreateMemoryIndexBuffer(IDirect3DDevice8* device, UINT length, DWORD usa
     D3DINDEXBUFFER_DESC d = {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
     *out = new (std::nothrow) IndexBuffer(device, nullptr, d);
     return *out ? D3D_OK : E_OUTOFMEMORY;
+}
+
+UINT LargestIndex(const IndexBuffer& ib, size_t begin, size_t end)
+{
+    const BYTE* p = ib.storage.bytes.data();
+    UINT largest = 0;
+    if (ib.desc.Format == D3DFMT_INDEX32) {
+        for (size_t i = begin; i + 4 <= end; i += 4) {
+            uint32_t v;
+            memcpy(&v, p + i, 4);
+            largest = v > largest ? v : largest;
+        }
+    } else {
+        for (size_t i = begin; i + 2 <= end; i += 2) {
+            uint16_t v;
+            memcpy(&v, p + i, 2);
+            largest = v > largest ? v : largest;
+        }
+    }
+    return largest;
 }
 
 }  // namespace d3d8

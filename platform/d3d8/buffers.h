@@ -1,6 +1,6 @@
 // Vertex and index buffers: process-memory storage with Lock/Unlock
 // bookkeeping, and the GL buffer that a device-made buffer is mirrored into
-// when it is drawn. The device's binding and upload logic is in device_draw.cpp.
+// when it is drawn. Binding and upload are the GL backend's (gl_draw.cpp).
 #pragma once
 
 #include <vector>
@@ -59,5 +59,8 @@ using VertexBuffer = Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>;
 using IndexBuffer = Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>;
 
 bool validPool(D3DPOOL pool);
+
+// The largest index in an index buffer's bytes [begin, end).
+UINT LargestIndex(const IndexBuffer& ib, size_t begin, size_t end);
 
 }  // namespace d3d8

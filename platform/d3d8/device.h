@@ -1,64 +1,24 @@
-// The HAL device: an OpenGL 3.3 core context on the device window that
-// renders into the window's framebuffer when it matches the back buffer, or
-// into a framebuffer object that Present stretches onto the window. State setters (device.cpp), drawing and the GL state cache
-// (device_draw.cpp) and shaders (shaders.cpp) share this class.
+// The HAL device's Direct3D 8 front: the interface's methods with their
+// argument checks, reference counts and lost-device rules, the state the
+// application sets (DeviceState) and the resources it made. The OpenGL side,
+// with its objects, state cache and program cache, is the GlBackend it owns.
+// Lifetime and presentation are in device.cpp, state setters in
+// device_state.cpp, resources in device_resources.cpp, draws in
+// device_draw.cpp and vertex shaders in shaders.cpp.
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d8/buffers.h"
+#include "platform/d3d8/device_state.h"
 #include "platform/d3d8/direct3d.h"
-#include "platform/d3d8/ff_program.h"
+#include "platform/d3d8/gl_backend.h"
 #include "platform/d3d8/textures.h"
-#include "platform/d3d8/vs11.h"
 
 struct SDL_Window;
 
 namespace d3d8 {
-
-struct VertexShaderObject {
-    VertexDeclaration declaration;
-    TranslatedVs translated;
-    std::vector<DWORD> function;
-    std::vector<DWORD> declarationTokens;
-};
-
-struct LinkedProgram {
-    unsigned name = 0;
-    int worldView = -1, projection = -1, normalMatrix = -1, viewport = -1, texMatrix = -1;
-    int matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, globalAmbient = -1;
-    int lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
-    int lightAttenuation = -1, lightSpot = -1;
-    int textureFactor = -1, alphaRef = -1, constants = -1, fogColor = -1, fogParams = -1;
-    // Versions of the device's uniform groups last uploaded to this program.
-    unsigned seenTransforms = 0, seenLights = 0, seenMaterial = 0, seenTexMatrices = 0, seenMisc = 0,
-             seenConstants = 0;
-};
-
-// What is bound in GL right now, so that a draw sets only what changed.
-struct GlStateCache {
-    unsigned program = ~0u;
-    unsigned arrayBuffer = ~0u;
-    unsigned elementBuffer = ~0u;
-    int activeUnit = -1;
-    unsigned texture2D[kMaxStages];
-    unsigned textureCube[kMaxStages];
-    int depthTest = -1, depthMask = -1, cull = -1, blend = -1, stencilTest = -1, scissor = -1;
-    unsigned depthFunc = 0, cullFace = 0, blendSrc = 0, blendDst = 0, blendEquation = 0;
-    unsigned colorMask = ~0u;
-    unsigned fillMode = 0;
-    float zBias = -1;
-    int viewport[4] = {-1, -1, -1, -1};
-    float depthRange[2] = {-1, -1};
-    // Vertex layout of the last draw: re-pointed only when it changes.
-    DWORD layoutShader = ~0u;
-    unsigned layoutBuffers[kStreamCount];
-    UINT layoutStrides[kStreamCount];
-    UINT layoutBase = ~0u;
-    void forget();
-};
 
 class Device final : public ComObject<IDirect3DDevice8> {
 public:
@@ -93,13 +53,13 @@ public:
     HRESULT UpdateTexture(IDirect3DBaseTexture8* src, IDirect3DBaseTexture8* dst) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** out) override;
     HRESULT GetDepthStencilSurface(IDirect3DSurface8** out) override;
-    // Frame and state (device.cpp)
+    // Frame (device.cpp)
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
-    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override;
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) override;
-    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) override;
+    // State (device_state.cpp)
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* m) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m) override;
     HRESULT SetViewport(const D3DVIEWPORT8* vp) override;
     HRESULT GetViewport(D3DVIEWPORT8* vp) override;
     HRESULT SetMaterial(const D3DMATERIAL8* m) override;
@@ -108,14 +68,15 @@ public:
     HRESULT GetLight(DWORD index, D3DLIGHT8* light) override;
     HRESULT LightEnable(DWORD index, BOOL enable) override;
     HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE type, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE type, DWORD* value) override;
     HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture8** out) override;
     HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override;
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
     HRESULT ValidateDevice(DWORD* passes) override;
     // Drawing (device_draw.cpp)
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
                                  UINT count) override;
@@ -141,8 +102,8 @@ public:
     void textureGone(BaseTextureImpl* texture);
     void makeCurrent();
 
-    // Counts a test can read: programs linked and GL objects made since creation.
-    unsigned programsLinked() const { return linkCount; }
+    // Counts a test can read: programs linked since creation.
+    unsigned programsLinked() const { return gl.programsLinked(); }
 
 private:
     Device() = default;
@@ -151,38 +112,17 @@ private:
 
     HRESULT applyPresentParameters(const D3DPRESENT_PARAMETERS& p, bool creating);
     bool createContext();
-    void destroyGlObjects();
+    void deleteContext();
     bool createBackBuffer();
-    bool createOffscreen();
-    void deleteOffscreen();
-    bool windowFramebufferFits();
-    void setDefaultStates();
     template <class T, class I>
     HRESULT createTextureObject(UINT w, UINT h, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, I** out);
     bool lossCondition();
-
-    // device_draw.cpp
+    ResourceLists resources() { return {vertexBuffers, indexBuffers, textureList}; }
+    // Checks that hold for every draw, then the backend's draw; a lost device
+    // accepts and drops its drawing until Reset.
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT startVertex, UINT minIndex,
-                 UINT numVertices, UINT startIndex, unsigned indexType, size_t indexOffset, int baseVertex);
-    HRESULT prepareVertexInput(UINT upStride);
-    HRESULT prepareStreams();
-    void uploadUser(unsigned target, unsigned name, size_t* capacity, size_t offset, size_t bytes, size_t needed,
-                    const void* data);
-    bool uploadBuffer(VertexBuffer* vb);
-    bool uploadIndexBuffer(IndexBuffer* ib);
-    void bindTextures();
-    void applyRenderStates();
-    LinkedProgram* currentProgram();
-    void uploadUniforms(LinkedProgram& p);
-    void updateDerived();
-    void invalidateGl();
-    // shaders.cpp
-    LinkedProgram* linkProgram(const ProgramKey& key);
-    void buildKey();
-    void releaseShaders();
+                 UINT numVertices, unsigned indexType, size_t indexOffset, int baseVertex);
 
-public:
-    // State, public to the implementation files only through this private header.
     Direct3D* d3d = nullptr;
     UINT adapter = 0;
     SDL_Window* window = nullptr;
@@ -190,59 +130,23 @@ public:
     DWORD behaviour = 0;
     D3DPRESENT_PARAMETERS present{};
     D3DDISPLAYMODE windowedDesktop{};  // the desktop mode a windowed device was made for
-    void* context = nullptr;
     bool windowModeChanged = false;
     int swapIntervalPending = 0;
     bool lost = false;
     bool contextLost = false;
-    int resetQuery = 0;  // 0: none, 1: core / KHR, 2: ARB
     bool hadFocus = false;
     bool inScene = false;
     UINT bbWidth = 0, bbHeight = 0;
-    unsigned fbo = 0, colorRb = 0, depthRb = 0;
-    bool direct = false;   // rendering into the window's own framebuffer
     bool hasDepth = false;
-    unsigned vao = 0, upBuffer = 0, upIndexBuffer = 0;
-    size_t upBufferSize = 0, upIndexBufferSize = 0;
-    unsigned samplers[kMaxStages] = {};
-    bool samplerDirty[kMaxStages] = {};
     std::unique_ptr<Surface> backBuffer, depthSurface;
 
-    DWORD rs[TW_D3DRS_COUNT] = {};
-    DWORD tss[kMaxStages][TW_D3DTSS_COUNT] = {};
-    D3DMATRIX world{}, view{}, projection{}, texMatrix[kMaxStages]{};
-    D3DVIEWPORT8 viewport{};
-    D3DMATERIAL8 material{};
-    D3DLIGHT8 lights[kMaxLights]{};
-    bool lightSet[kMaxLights] = {};
-    BOOL lightOn[kMaxLights] = {};
-    BaseTextureImpl* textures[kMaxStages] = {};
-    VertexBuffer* streams[kStreamCount] = {};
-    UINT strides[kStreamCount] = {};
-    IndexBuffer* indices = nullptr;
-    UINT baseVertexIndex = 0;
-    DWORD vertexShader = 0;
-    float constants[kVsConstantCount][4] = {};
-
-    // Derived per-draw values and versions of the uniform groups.
-    float worldView[16] = {}, normalMatrix[9] = {};
-    float lightPos[kMaxLights][4] = {}, lightDir[kMaxLights][4] = {};
-    bool derivedDirty = true;
-    unsigned vTransforms = 1, vLights = 1, vMaterial = 1, vTexMatrices = 1, vMisc = 1, vConstants = 1;
-    bool keyDirty = true;
-    ProgramKey key{};
-    LinkedProgram* program = nullptr;
-    std::unordered_map<ProgramKey, LinkedProgram, ProgramKeyHash> programs;
-    std::vector<std::unique_ptr<VertexShaderObject>> shaders;  // handle = (index << 1) | 1
-    unsigned linkCount = 0;
-
+    DeviceState state;
     std::vector<VertexBuffer*> vertexBuffers;
     std::vector<IndexBuffer*> indexBuffers;
     std::vector<BaseTextureImpl*> textureList;
     UINT defaultPoolCount = 0;
-    GlStateCache cache;
-};
 
-VertexShaderObject* ShaderFromHandle(Device& d, DWORD handle);
+    GlBackend gl;
+};
 
 }  // namespace d3d8

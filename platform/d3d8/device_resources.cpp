@@ -30,15 +30,12 @@ void Device::resourceGone(const void* buffer, unsigned glName, D3DPOOL pool)
 {
     makeCurrent();
     for (UINT i = 0; i < kStreamCount; ++i)
-        if (streams[i] == buffer)
-            streams[i] = nullptr;
-    if (indices == buffer)
-        indices = nullptr;
-    if (glName) {
-        glDeleteBuffers(1, &glName);
-        cache.arrayBuffer = cache.elementBuffer = ~0u;
-        cache.layoutShader = ~0u;
-    }
+        if (state.streams[i] == buffer)
+            state.streams[i] = nullptr;
+    if (state.indices == buffer)
+        state.indices = nullptr;
+    if (glName)
+        gl.deleteBuffer(glName);
     eraseFrom(vertexBuffers, buffer);
     eraseFrom(indexBuffers, buffer);
     if (pool == D3DPOOL_DEFAULT)
@@ -49,16 +46,13 @@ void Device::textureGone(BaseTextureImpl* t)
 {
     makeCurrent();
     for (int i = 0; i < kMaxStages; ++i) {
-        if (textures[i] == t) {
-            textures[i] = nullptr;
-            keyDirty = true;
+        if (state.textures[i] == t) {
+            state.textures[i] = nullptr;
+            state.keyDirty = true;
         }
     }
-    if (t->store.glName) {
-        glDeleteTextures(1, &t->store.glName);
-        for (int i = 0; i < kMaxStages; ++i)
-            cache.texture2D[i] = cache.textureCube[i] = ~0u;
-    }
+    if (t->store.glName)
+        gl.deleteTexture(t->store.glName);
     eraseFrom(textureList, t);
     if (t->store.pool == D3DPOOL_DEFAULT)
         --defaultPoolCount;

@@ -1,0 +1,32 @@
+// The debug switch is read once; a line is formatted only when it is on.
+#include "platform/win32/debug_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace win32 {
+
+bool DebugLogEnabled()
+{
+    static const bool enabled = [] {
+        const char* v = std::getenv("TIDEWANDER_DEBUG");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return enabled;
+}
+
+void DebugLog(const char* format, ...)
+{
+    if (!DebugLogEnabled())
+        return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fprintf(stderr, "tidewander: %s\n", line);
+}
+
+}  // namespace win32
