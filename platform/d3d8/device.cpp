@@ -2,6 +2,7 @@
 // Reset, Present and the frame brackets. The state setters are in
 // device_state.cpp, resources in device_resources.cpp.
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/refusal.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -104,17 +105,17 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         p.BackBufferCount = 1;
     if (p.BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX || p.SwapEffect < D3DSWAPEFFECT_DISCARD ||
         p.SwapEffect > D3DSWAPEFFECT_COPY_VSYNC || p.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateDevice/Reset", "%u back buffers, swap effect %d, multisample type %d", p.BackBufferCount, (int)p.SwapEffect, (int)p.MultiSampleType);
     if (p.EnableAutoDepthStencil && !d3d->depthSupported(p.AutoDepthStencilFormat))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateDevice/Reset", "depth format %d is not supported", (int)p.AutoDepthStencilFormat);
     int interval = 0;
     if (p.Windowed) {
         if (p.FullScreen_RefreshRateInHz != 0 || p.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT)
-            return D3DERR_INVALIDCALL;
+            return Refuse("CreateDevice/Reset", "a windowed device with refresh rate %u and interval 0x%x", p.FullScreen_RefreshRateInHz, p.FullScreen_PresentationInterval);
         D3DDISPLAYMODE desk;
         d3d->GetAdapterDisplayMode(adapter, &desk);
         if (d3d->CheckDeviceType(adapter, D3DDEVTYPE_HAL, desk.Format, p.BackBufferFormat, TRUE) != D3D_OK)
-            return D3DERR_INVALIDCALL;
+            return Refuse("CreateDevice/Reset", "back buffer format %d on a desktop of format %d", (int)p.BackBufferFormat, (int)desk.Format);
         if (windowModeChanged) {
             SDL_SetWindowFullscreen(window, 0);
             windowModeChanged = false;
@@ -133,7 +134,7 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         D3DDISPLAYMODE m;
         if (!findMode(*d3d, adapter, p, &m) ||
             d3d->CheckDeviceType(adapter, D3DDEVTYPE_HAL, m.Format, p.BackBufferFormat, FALSE) != D3D_OK)
-            return D3DERR_INVALIDCALL;
+            return Refuse("CreateDevice/Reset", "no full-screen mode %ux%u at %u Hz for back buffer format %d", p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz, (int)p.BackBufferFormat);
         switch (p.FullScreen_PresentationInterval) {
         case D3DPRESENT_INTERVAL_DEFAULT:
         case D3DPRESENT_INTERVAL_ONE: interval = 1; break;
@@ -141,7 +142,7 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         case D3DPRESENT_INTERVAL_THREE: interval = 3; break;
         case D3DPRESENT_INTERVAL_FOUR: interval = 4; break;
         case (UINT)D3DPRESENT_INTERVAL_IMMEDIATE: interval = 0; break;
-        default: return D3DERR_INVALIDCALL;
+        default: return Refuse("CreateDevice/Reset", "presentation interval 0x%x", p.FullScreen_PresentationInterval);
         }
         SDL_Rect bounds;
         SDL_GetDisplayBounds((int)adapter, &bounds);
@@ -281,7 +282,7 @@ HRESULT Device::ResourceManagerDiscardBytes(DWORD)
 HRESULT Device::GetDirect3D(IDirect3D8** out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetDirect3D", "!out");
     d3d->AddRef();
     *out = d3d;
     return D3D_OK;
@@ -290,7 +291,7 @@ HRESULT Device::GetDirect3D(IDirect3D8** out)
 HRESULT Device::GetDeviceCaps(D3DCAPS8* out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetDeviceCaps", "!out");
     FillCaps(d3d->facts(), adapter, out);
     return D3D_OK;
 }
@@ -303,7 +304,7 @@ HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* out)
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetCreationParameters", "!out");
     *out = D3DDEVICE_CREATION_PARAMETERS{adapter, D3DDEVTYPE_HAL, focusWindow, behaviour};
     return D3D_OK;
 }
@@ -311,13 +312,13 @@ HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* out)
 HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
 {
     if (!params)
-        return D3DERR_INVALIDCALL;
+        return Refuse("Reset", "!params");
     if (TestCooperativeLevel() == D3DERR_DEVICELOST && !contextLost)
         return D3DERR_DEVICELOST;
     // As in Direct3D 8, default-pool resources must be released before a Reset.
     if (defaultPoolCount != 0) {
         lost = true;
-        return D3DERR_INVALIDCALL;
+        return Refuse("Reset", "%u default-pool resources still exist", defaultPoolCount);
     }
     if (inScene)
         inScene = false;
@@ -350,7 +351,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params)
 HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const void* dirty)
 {
     if (src || dst || override || dirty)
-        return D3DERR_INVALIDCALL;  // only the whole back buffer is presented, to the device window
+        return Refuse("Present", "only the whole back buffer is presented, to the device window");
     if (TestCooperativeLevel() != D3D_OK)
         return D3DERR_DEVICELOST;
     makeCurrent();
@@ -361,7 +362,7 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
 HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out)
 {
     if (!out || index != 0 || type != D3DBACKBUFFER_TYPE_MONO)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetBackBuffer", "!out || index != 0 || type != D3DBACKBUFFER_TYPE_MONO");
     *out = backBuffer.get();
     AddRef();
     return D3D_OK;
@@ -370,8 +371,8 @@ HRESULT Device::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurf
 HRESULT Device::GetRasterStatus(D3DRASTER_STATUS* out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
-    return D3DERR_INVALIDCALL;  // no scan-line position is known on this system (caps lack READ_SCANLINE)
+        return Refuse("GetRasterStatus", "!out");
+    return Refuse("GetRasterStatus", "no scan-line position is known (caps lack D3DCAPS_READ_SCANLINE)");
 }
 
 HRESULT Device::GetRenderTarget(IDirect3DSurface8** out)
@@ -382,7 +383,7 @@ HRESULT Device::GetRenderTarget(IDirect3DSurface8** out)
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetDepthStencilSurface", "!out");
     *out = nullptr;
     if (!hasDepth)
         return D3DERR_NOTFOUND;
@@ -396,7 +397,7 @@ HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** out)
 HRESULT Device::BeginScene()
 {
     if (inScene)
-        return D3DERR_INVALIDCALL;
+        return Refuse("BeginScene", "inScene");
     if (gl.direct) {
         makeCurrent();
         gl.followWindowSize(window);
@@ -408,7 +409,7 @@ HRESULT Device::BeginScene()
 HRESULT Device::EndScene()
 {
     if (!inScene)
-        return D3DERR_INVALIDCALL;
+        return Refuse("EndScene", "!inScene");
     inScene = false;
     return D3D_OK;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/refusal.h"
 #include "platform/d3d8/formats.h"
 #include "platform/d3d8/gl_converters.h"
 #include "platform/d3d8/memory_resources.h"
@@ -42,14 +43,14 @@ uint64_t readableVertices(const DeviceState& d)
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT stride)
 {
     if (stream >= kStreamCount)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetStreamSource", "stream %u", stream);
     VertexBuffer* impl = nullptr;
     if (vb) {
         for (VertexBuffer* b : vertexBuffers)
             if (static_cast<IDirect3DVertexBuffer8*>(b) == vb)
                 impl = b;
         if (!impl || stride == 0 || stride > 255)
-            return D3DERR_INVALIDCALL;
+            return Refuse("SetStreamSource", impl ? "stride %u" : "a buffer of another device (stride %u)", stride);
     }
     state.streams[stream] = impl;
     state.strides[stream] = impl ? stride : 0;
@@ -59,7 +60,7 @@ HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT st
 HRESULT Device::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** vb, UINT* stride)
 {
     if (!vb || !stride || stream >= kStreamCount)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetStreamSource", "!vb || !stride || stream >= kStreamCount");
     *vb = state.streams[stream];
     *stride = state.strides[stream];
     if (*vb)
@@ -75,7 +76,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* ib, UINT baseVertex)
             if (static_cast<IDirect3DIndexBuffer8*>(b) == ib)
                 impl = b;
         if (!impl)
-            return D3DERR_INVALIDCALL;
+            return Refuse("SetIndices", "!impl");
     }
     state.indices = impl;
     state.baseVertexIndex = baseVertex;
@@ -85,7 +86,7 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer8* ib, UINT baseVertex)
 HRESULT Device::GetIndices(IDirect3DIndexBuffer8** ib, UINT* baseVertex)
 {
     if (!ib || !baseVertex)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetIndices", "!ib || !baseVertex");
     *ib = state.indices;
     *baseVertex = state.baseVertexIndex;
     if (*ib)
@@ -96,13 +97,13 @@ HRESULT Device::GetIndices(IDirect3DIndexBuffer8** ib, UINT* baseVertex)
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     if ((count && !rects) || (flags & ~(DWORD)(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) || flags == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse("Clear", "%u rectangles at %p, flags 0x%x", count, (const void*)rects, flags);
     if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth)
-        return D3DERR_INVALIDCALL;
+        return Refuse("Clear", "(flags & D3DCLEAR_ZBUFFER) && !hasDepth");
     if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat)))
-        return D3DERR_INVALIDCALL;
+        return Refuse("Clear", "(flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat))");
     if (!(z >= 0.f && z <= 1.f))
-        return D3DERR_INVALIDCALL;
+        return Refuse("Clear", "depth %g", (double)z);
     makeCurrent();
     gl.clear(state, count, rects, flags, color, z, stencil);
     return D3D_OK;
@@ -113,9 +114,9 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT 
 {
     const unsigned mode = gl_primitive_from_d3d(type);
     if (mode == GL_INVALID_ENUM || primitives == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse("Draw*", "primitive type %d, %u primitives", (int)type, primitives);
     if (!inScene)
-        return D3DERR_INVALIDCALL;
+        return Refuse("Draw*", "outside BeginScene/EndScene");
     if (lost)
         return D3D_OK;
     return gl.draw(state, mode, vertex_count_from_primitives(type, primitives), indexed, startVertex, minIndex,
@@ -126,7 +127,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     UINT n = vertex_count_from_primitives(type, count);
     if (n == 0 || (uint64_t)start + n > readableVertices(state))
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawPrimitive", "vertices %u..%u of %llu readable", start, start + n, (unsigned long long)readableVertices(state));
     makeCurrent();
     HRESULT hr = gl.prepareStreams(state);
     if (FAILED(hr))
@@ -139,12 +140,12 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
 {
     UINT n = vertex_count_from_primitives(type, count);
     if (n == 0 || !state.indices || numVertices == 0)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawIndexedPrimitive", "n == 0 || !state.indices || numVertices == 0");
     UINT indexSize = state.indices->desc.Format == D3DFMT_INDEX32 ? 4 : 2;
     uint64_t readable = readableVertices(state);
     if (((uint64_t)startIndex + n) * indexSize > state.indices->desc.Size ||
         (uint64_t)state.baseVertexIndex + minIndex + numVertices > readable)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawIndexedPrimitive", "((uint64_t)startIndex + n) * indexSize > state.indices->desc.Size || (uint64_t)state.baseVertexIndex + minIndex + numVertices > readable");
     makeCurrent();
     HRESULT hr = gl.prepareStreams(state);
     if (FAILED(hr))
@@ -156,7 +157,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
         (uint64_t)state.baseVertexIndex +
                 LargestIndex(*state.indices, (size_t)startIndex * indexSize, ((size_t)startIndex + n) * indexSize) >=
             readable)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawIndexedPrimitive", "(uint64_t)state.baseVertexIndex + state.indices->maxIndex >= readable && (uint64_t)state.baseVertexIndex + LargestIndex(*state.indices, (size_t)startIndex * indexSize, ((size_t)startIndex + n) * indexSize) >= readable");
     return draw(type, count, true, 0, minIndex, numVertices, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                 (size_t)startIndex * indexSize, (int)state.baseVertexIndex);
 }
@@ -166,7 +167,7 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
     UINT n = vertex_count_from_primitives(type, count);
     if (!data || n == 0 || stride == 0 || ShaderFromHandle(state, state.vertexShader) ||
         VertexSizeFromFvf(state.vertexShader) > stride)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawPrimitiveUP", "!data || n == 0 || stride == 0 || ShaderFromHandle(state, state.vertexShader) || VertexSizeFromFvf(state.vertexShader) > stride");
     makeCurrent();
     size_t bytes = (size_t)n * stride;
     gl.uploadUserVertices(0, bytes, bytes, data);
@@ -186,7 +187,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     if (!data || !indexData || n == 0 || stride == 0 || numVertices == 0 ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || ShaderFromHandle(state, state.vertexShader) ||
         VertexSizeFromFvf(state.vertexShader) > stride)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DrawIndexedPrimitiveUP", "!data || !indexData || n == 0 || stride == 0 || numVertices == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || ShaderFromHandle(state, state.vertexShader) || VertexSizeFromFvf(state.vertexShader) > stride");
     UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
     // Indices outside the given vertex range would read beyond the caller's memory.
     const BYTE* ip = static_cast<const BYTE*>(indexData);
@@ -200,7 +201,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
             memcpy(&v, ip + 4 * i, 4);
         }
         if (v < minIndex || v >= minIndex + numVertices)
-            return D3DERR_INVALIDCALL;
+            return Refuse("DrawIndexedPrimitiveUP", "v < minIndex || v >= minIndex + numVertices");
     }
     makeCurrent();
     size_t vbytes = (size_t)(minIndex + numVertices) * stride;

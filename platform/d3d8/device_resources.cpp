@@ -1,14 +1,13 @@
 // Resource creation on the device (textures, cube textures, buffers, image
 // surfaces), copies between them, and their bookkeeping: the default-pool
 // count that Reset checks and the bindings cleared when a resource goes.
-#include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <cstring>
 #include <new>
 #include <type_traits>
 
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/refusal.h"
 #include "platform/d3d8/formats.h"
 #include "platform/d3d8/memory_resources.h"
 
@@ -74,10 +73,10 @@ HRESULT Device::createTextureObject(UINT w, UINT h, UINT levels, DWORD usage, D3
 {
     constexpr bool cube = std::is_same_v<T, CubeTexture>;
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateTexture", "no place for the texture");
     *out = nullptr;
     if (!validTextureArgs(d3d, w, h, usage, format, pool, cube))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateTexture", "%ux%u, usage 0x%x, format %d, pool %d", w, h, usage, (int)format, (int)pool);
     T* t = new (std::nothrow) T(this);
     if (!t)
         return E_OUTOFMEMORY;
@@ -91,7 +90,7 @@ HRESULT Device::createTextureObject(UINT w, UINT h, UINT levels, DWORD usage, D3
     UINT faces = cube ? 6 : 1;
     if (!st.init(w, h, levels, faces)) {
         t->Release();
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateTexture", "%ux%u with %u levels has no storage", w, h, levels);
     }
     const IID& iid = cube ? IID_IDirect3DCubeTexture8 : IID_IDirect3DTexture8;
     for (UINT f = 0; f < faces; ++f)
@@ -116,10 +115,10 @@ HRESULT Device::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT
 HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateVertexBuffer", "!out");
     *out = nullptr;
     if (length == 0 || !validPool(pool) || (fvf && VertexSizeFromFvf(fvf) == 0))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateVertexBuffer", "length %u, FVF 0x%x, pool %d", length, fvf, (int)pool);
     D3DVERTEXBUFFER_DESC d = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
     VertexBuffer* b = nullptr;
     try {
@@ -137,10 +136,10 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
 HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer8** out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateIndexBuffer", "!out");
     *out = nullptr;
     if (length == 0 || !validPool(pool) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateIndexBuffer", "length %u, format %d, pool %d", length, (int)format, (int)pool);
     D3DINDEXBUFFER_DESC d = {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
     IndexBuffer* b = nullptr;
     try {
@@ -158,10 +157,10 @@ HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3
 HRESULT Device::CreateImageSurface(UINT w, UINT h, D3DFORMAT format, IDirect3DSurface8** out)
 {
     if (!out)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateImageSurface", "!out");
     *out = nullptr;
     if (w == 0 || h == 0 || BytesPerTexel(format) == 0 || w > 16384 || h > 16384)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateImageSurface", "%ux%u of format %d", w, h, (int)format);
     D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, 0, D3DPOOL_SYSTEMMEM, w * h * BytesPerTexel(format),
                       D3DMULTISAMPLE_NONE, w, h};
     *out = new (std::nothrow) Surface(this, d, true, nullptr);
@@ -174,11 +173,11 @@ HRESULT Device::CopyRects(IDirect3DSurface8* src, const RECT* rects, UINT count,
     Surface* s = static_cast<Surface*>(src);
     Surface* d = static_cast<Surface*>(dst);
     if (!s || !d || s == d || s->desc.Format != d->desc.Format)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CopyRects", "!s || !d || s == d || s->desc.Format != d->desc.Format");
     Level* sl = s->memory();
     Level* dl = d->memory();
     if (!sl || !dl)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CopyRects", "!sl || !dl");
     RECT whole = {0, 0, (LONG)sl->width, (LONG)sl->height};
     UINT n = rects ? count : 1;
     UINT bpp = BytesPerTexel(s->desc.Format);
@@ -188,7 +187,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* src, const RECT* rects, UINT count,
         if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || (UINT)r.right > sl->width ||
             (UINT)r.bottom > sl->height || p.x < 0 || p.y < 0 || (UINT)(p.x + r.right - r.left) > dl->width ||
             (UINT)(p.y + r.bottom - r.top) > dl->height)
-            return D3DERR_INVALIDCALL;
+            return Refuse("CopyRects", "r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || (UINT)r.right > sl->width || (UINT)r.bottom > sl->height || p.x < 0 || p.y < 0 || (UINT)(p.x + r.right - r.left) > dl->width || (UINT)(p.y + r.bottom - r.top) > dl->height");
         for (LONG y = r.top; y < r.bottom; ++y)
             memcpy(dl->bytes.data() + (size_t)(p.y + y - r.top) * dl->pitch + (size_t)p.x * bpp,
                    sl->bytes.data() + (size_t)y * sl->pitch + (size_t)r.left * bpp, (size_t)(r.right - r.left) * bpp);
@@ -215,7 +214,7 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* src, IDirect3DBaseTexture8*
         d->store.pool != D3DPOOL_DEFAULT || s->store.format != d->store.format ||
         s->store.levelCount < d->store.levelCount || s->store.levels[0].width != d->store.levels[0].width ||
         s->store.levels[0].height != d->store.levels[0].height)
-        return D3DERR_INVALIDCALL;
+        return Refuse("UpdateTexture", "!s || !d || s == d || s->isCube != d->isCube || s->store.pool != D3DPOOL_SYSTEMMEM || d->store.pool != D3DPOOL_DEFAULT || s->store.format != d->store.format || s->store.levelCount < d->store.levelCount || s->store.levels[0].width != d->store.levels[0].width || s->store.levels[0].height != d->store.levels[0].height");
     for (UINT f = 0; f < d->store.faces; ++f)
         for (UINT l = 0; l < d->store.levelCount; ++l)
             d->store.level(f, l)->bytes = s->store.level(f, l)->bytes;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/refusal.h"
 
 namespace d3d8 {
 namespace {
@@ -111,7 +112,7 @@ void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m)
 {
     if (!m || !validTransform(type))
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetTransform", "!m || !validTransform(type)");
     if (type == D3DTS_VIEW) {
         state.view = *m;
         ++state.vLights;
@@ -132,7 +133,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m)
 HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE type, D3DMATRIX* m)
 {
     if (!m || !validTransform(type))
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetTransform", "!m || !validTransform(type)");
     if (type == D3DTS_VIEW)
         *m = state.view;
     else if (type == D3DTS_PROJECTION)
@@ -148,7 +149,7 @@ HRESULT Device::MultiplyTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m
 {
     D3DMATRIX cur;
     if (!m || FAILED(GetTransform(type, &cur)))
-        return D3DERR_INVALIDCALL;
+        return Refuse("MultiplyTransform", "!m || FAILED(GetTransform(type, &cur))");
     multiply(*m, cur, &cur);
     return SetTransform(type, &cur);
 }
@@ -158,7 +159,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* vp)
     if (!vp || vp->Width == 0 || vp->Height == 0 || vp->X > bbWidth || vp->Width > bbWidth - vp->X ||
         vp->Y > bbHeight || vp->Height > bbHeight - vp->Y ||
         !(vp->MinZ >= 0.f && vp->MinZ <= 1.f && vp->MaxZ >= 0.f && vp->MaxZ <= 1.f))
-        return D3DERR_INVALIDCALL;
+        return vp ? Refuse("SetViewport", "%u,%u %ux%u depth %g..%g on a %ux%u back buffer", vp->X, vp->Y, vp->Width, vp->Height, (double)vp->MinZ, (double)vp->MaxZ, bbWidth, bbHeight) : Refuse("SetViewport", "no viewport");
     state.viewport = *vp;
     ++state.vMisc;
     return D3D_OK;
@@ -167,7 +168,7 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* vp)
 HRESULT Device::GetViewport(D3DVIEWPORT8* vp)
 {
     if (!vp)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetViewport", "!vp");
     *vp = state.viewport;
     return D3D_OK;
 }
@@ -175,7 +176,7 @@ HRESULT Device::GetViewport(D3DVIEWPORT8* vp)
 HRESULT Device::SetMaterial(const D3DMATERIAL8* m)
 {
     if (!m)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetMaterial", "!m");
     state.material = *m;
     ++state.vMaterial;
     return D3D_OK;
@@ -184,7 +185,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL8* m)
 HRESULT Device::GetMaterial(D3DMATERIAL8* m)
 {
     if (!m)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetMaterial", "!m");
     *m = state.material;
     return D3D_OK;
 }
@@ -192,9 +193,9 @@ HRESULT Device::GetMaterial(D3DMATERIAL8* m)
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light)
 {
     if (!light || index >= (DWORD)kMaxLights || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetLight", "light %u of type %d (%d lights)", index, light ? (int)light->Type : -1, kMaxLights);
     if (light->Type != D3DLIGHT_DIRECTIONAL && !(light->Range >= 0.f))
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetLight", "light %u has range %g", index, (double)light->Range);
     state.lights[index] = *light;
     state.lightSet[index] = true;
     ++state.vLights;
@@ -205,7 +206,7 @@ HRESULT Device::SetLight(DWORD index, const D3DLIGHT8* light)
 HRESULT Device::GetLight(DWORD index, D3DLIGHT8* light)
 {
     if (!light || index >= (DWORD)kMaxLights || !state.lightSet[index])
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetLight", "!light || index >= (DWORD)kMaxLights || !state.lightSet[index]");
     *light = state.lights[index];
     return D3D_OK;
 }
@@ -213,7 +214,7 @@ HRESULT Device::GetLight(DWORD index, D3DLIGHT8* light)
 HRESULT Device::LightEnable(DWORD index, BOOL enable)
 {
     if (index >= (DWORD)kMaxLights)
-        return D3DERR_INVALIDCALL;
+        return Refuse("LightEnable", "index >= (DWORD)kMaxLights");
     if (!state.lightSet[index]) {
         // Enabling a light that was never set gives it Direct3D's default: white, straight down +z.
         state.lights[index] = D3DLIGHT8{};
@@ -232,7 +233,7 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable)
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable)
 {
     if (!enable || index >= (DWORD)kMaxLights || !state.lightSet[index])
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetLightEnable", "!enable || index >= (DWORD)kMaxLights || !state.lightSet[index]");
     *enable = state.lightOn[index];
     return D3D_OK;
 }
@@ -240,7 +241,7 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable)
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value)
 {
     if ((DWORD)type >= TW_D3DRS_COUNT || type < D3DRS_ZENABLE)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetRenderState", "render state %d", (int)type);
     state.rs[type] = value;
     switch (type) {
     case D3DRS_LIGHTING:
@@ -279,7 +280,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value)
 HRESULT Device::GetRenderState(D3DRENDERSTATETYPE type, DWORD* value)
 {
     if (!value || (DWORD)type >= TW_D3DRS_COUNT || type < D3DRS_ZENABLE)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetRenderState", "!value || (DWORD)type >= TW_D3DRS_COUNT || type < D3DRS_ZENABLE");
     *value = state.rs[type];
     return D3D_OK;
 }
@@ -287,7 +288,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE type, DWORD* value)
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** out)
 {
     if (!out || stage >= (DWORD)kMaxStages)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetTexture", "!out || stage >= (DWORD)kMaxStages");
     *out = state.textures[stage] ? state.textures[stage]->asBase() : nullptr;
     if (*out)
         (*out)->AddRef();
@@ -297,7 +298,7 @@ HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture8** out)
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 {
     if (stage >= (DWORD)kMaxStages)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetTexture", "stage %u", stage);
     BaseTextureImpl* impl = nullptr;
     if (texture) {
         for (BaseTextureImpl* t : textureList)
@@ -305,7 +306,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
                 impl = t;
         // A texture of another device, or one that cannot be sampled, is refused.
         if (!impl || impl->store.pool == D3DPOOL_SYSTEMMEM)
-            return D3DERR_INVALIDCALL;
+            return Refuse("SetTexture", impl ? "a system-memory texture cannot be sampled" : "a texture of another device");
     }
     if (state.textures[stage] != impl) {
         bool typeChanged = !state.textures[stage] || !impl || state.textures[stage]->isCube != impl->isCube;
@@ -319,7 +320,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
     if (!value || stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetTextureStageState", "!value || stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT");
     *value = state.tss[stage][type];
     return D3D_OK;
 }
@@ -327,7 +328,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
     if (stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT || type == 12)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetTextureStageState", "stage %u, state %d", stage, (int)type);
     state.tss[stage][type] = value;
     switch (type) {
     case D3DTSS_ADDRESSU:
@@ -352,7 +353,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
 HRESULT Device::ValidateDevice(DWORD* passes)
 {
     if (!passes)
-        return D3DERR_INVALIDCALL;
+        return Refuse("ValidateDevice", "!passes");
     for (int s = 0; s < kMaxStages; ++s) {
         DWORD op = state.tss[s][D3DTSS_COLOROP];
         if (op == D3DTOP_DISABLE)
@@ -375,7 +376,7 @@ HRESULT Device::SetPixelShader(DWORD handle)
 HRESULT Device::GetPixelShader(DWORD* handle)
 {
     if (!handle)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetPixelShader", "!handle");
     *handle = 0;
     return D3D_OK;
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/refusal.h"
 #include "platform/d3d8/memory_resources.h"
 
 namespace d3d8 {
@@ -39,18 +40,18 @@ VertexShaderObject* ShaderFromHandle(const DeviceState& state, DWORD handle)
 HRESULT Device::CreateVertexShader(const DWORD* decl, const DWORD* function, DWORD* handle, DWORD usage)
 {
     if (!decl || !function || !handle || (usage & ~(DWORD)D3DUSAGE_SOFTWAREPROCESSING))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateVertexShader", "!decl || !function || !handle || (usage & ~(DWORD)D3DUSAGE_SOFTWAREPROCESSING)");
     auto vs = std::make_unique<VertexShaderObject>();
     size_t declLength = tokenCount(decl, D3DVSD_END());
     size_t functionLength = tokenCount(function, D3DVS_END());
     if (FAILED(ParseDeclaration(decl, declLength, &vs->declaration)) ||
         FAILED(TranslateVs11(function, functionLength, &vs->translated)))
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateVertexShader", "FAILED(ParseDeclaration(decl, declLength, &vs->declaration)) || FAILED(TranslateVs11(function, functionLength, &vs->translated))");
     // Check the translation compiles now, so that a bad program fails here, not at a draw.
     makeCurrent();
     GLuint test = GlBackend::compileShader(GL_VERTEX_SHADER, vs->translated.glsl);
     if (!test)
-        return D3DERR_INVALIDCALL;
+        return Refuse("CreateVertexShader", "!test");
     glDeleteShader(test);
     vs->declarationTokens.assign(decl, decl + declLength);
     vs->function.assign(function, function + functionLength);
@@ -66,7 +67,7 @@ HRESULT Device::SetVertexShader(DWORD handle)
     VertexShaderObject* vs = ShaderFromHandle(state, handle);
     if (handle & 1) {
         if (!vs)
-            return D3DERR_INVALIDCALL;
+            return Refuse("SetVertexShader", "!vs");
         // Declaration constants and the program's def values load when the shader is set.
         for (const ConstantLoad& c : vs->declaration.constants)
             memcpy(state.constants[c.reg], c.value.data(), 16);
@@ -74,7 +75,7 @@ HRESULT Device::SetVertexShader(DWORD handle)
             memcpy(state.constants[c.reg], c.value.data(), 16);
         ++state.vConstants;
     } else if (handle == 0 || VertexSizeFromFvf(handle) == 0) {
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetVertexShader", "handle == 0 || VertexSizeFromFvf(handle) == 0");
     }
     if (state.vertexShader != handle) {
         state.vertexShader = handle;
@@ -86,7 +87,7 @@ HRESULT Device::SetVertexShader(DWORD handle)
 HRESULT Device::GetVertexShader(DWORD* handle)
 {
     if (!handle)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetVertexShader", "!handle");
     *handle = state.vertexShader;
     return D3D_OK;
 }
@@ -95,7 +96,7 @@ HRESULT Device::DeleteVertexShader(DWORD handle)
 {
     VertexShaderObject* vs = ShaderFromHandle(state, handle);
     if (!vs)
-        return D3DERR_INVALIDCALL;
+        return Refuse("DeleteVertexShader", "!vs");
     makeCurrent();
     gl.releaseProgramsOf(handle);
     state.shaders[handle >> 1].reset();
@@ -109,7 +110,7 @@ HRESULT Device::DeleteVertexShader(DWORD handle)
 HRESULT Device::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count)
 {
     if (!data || reg >= kVsConstantCount || count > kVsConstantCount - reg)
-        return D3DERR_INVALIDCALL;
+        return Refuse("SetVertexShaderConstant", "!data || reg >= kVsConstantCount || count > kVsConstantCount - reg");
     memcpy(state.constants[reg], data, (size_t)count * 16);
     ++state.vConstants;
     return D3D_OK;
@@ -118,7 +119,7 @@ HRESULT Device::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count
 HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count)
 {
     if (!data || reg >= kVsConstantCount || count > kVsConstantCount - reg)
-        return D3DERR_INVALIDCALL;
+        return Refuse("GetVertexShaderConstant", "!data || reg >= kVsConstantCount || count > kVsConstantCount - reg");
     memcpy(data, state.constants[reg], (size_t)count * 16);
     return D3D_OK;
 }

@@ -1,4 +1,5 @@
-// The debug switch is read once; a line is formatted only when it is on.
+// The switch is read at each line (lines are rare: refusals and unknown
+// values), so a test or a debugger can turn it on while the program runs.
 #include "platform/win32/debug_log.h"
 
 #include <cstdarg>
@@ -10,11 +11,8 @@ namespace win32 {
 
 bool DebugLogEnabled()
 {
-    static const bool enabled = [] {
-        const char* v = std::getenv("TIDEWANDER_DEBUG");
-        return v && *v && std::strcmp(v, "0") != 0;
-    }();
-    return enabled;
+    const char* v = std::getenv("TIDEWANDER_DEBUG");
+    return v && *v && std::strcmp(v, "0") != 0;
 }
 
 void DebugLog(const char* format, ...)
