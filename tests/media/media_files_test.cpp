@@ -153,11 +153,25 @@ TEST_F(SkyFaces, EdgesMeetTheirNeighboursWithoutSeams)
 
 TEST_F(SkyFaces, HorizonLiesLevelOnTheEquatorOfTheSideFaces)
 {
+    // Below the horizon the faces show the far sea, the sky mirrored, so the horizon is a soft
+    // ridge: brightest at the equator, the haze darkening upwards into the sky and downwards into
+    // the sea, and the sky a little brighter than the sea just below it. At every column.
+    auto rows = [&](int f, int x, int y0) {
+        double sum = 0.0;
+        for (int y = y0; y < y0 + 4; ++y)
+            for (int i = 0; i < 8; ++i)
+                sum += faces[f].Luma(x + i, y);
+        return sum / 32.0;
+    };
     for (int f : {0, 1, 4, 5}) {
         for (int x = 16; x < 512; x += 96) {
-            // Brighter sky just above the middle row, darker sea haze just below, at every column.
-            const double above = faces[f].Luma(x, 251), below = faces[f].Luma(x, 262);
-            EXPECT_GT(above - below, 20.0) << "face " << 107 + f << " column " << x;
+            SCOPED_TRACE(testing::Message() << "face " << 107 + f << " column " << x);
+            // Rows 244-247 and 250-253 above the equator, their mirror images 264-267 and 258-261 below.
+            const double sky = rows(f, x, 244), skyAtHorizon = rows(f, x, 250);
+            const double seaAtHorizon = rows(f, x, 258), sea = rows(f, x, 264);
+            EXPECT_GT(skyAtHorizon - sky, 1.0);
+            EXPECT_GT(seaAtHorizon - sea, 1.0);
+            EXPECT_GT(skyAtHorizon - seaAtHorizon, 2.0);
         }
     }
 }
