@@ -4,7 +4,6 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,39 +13,9 @@
 
 // After the test headers: Xlib's macros (None, Bool) would break them.
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/net_wm_icon.h"
 
 namespace {
-
-// The (width, height) pairs of a window's _NET_WM_ICON, read on a connection of our own.
-std::vector<std::pair<long, long>> IconSizesOf(unsigned long xWindow)
-{
-    std::vector<std::pair<long, long>> sizes;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d)
-        return sizes;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, xWindow, XInternAtom(d, "_NET_WM_ICON", False), 0, 1 << 22, False, XA_CARDINAL, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32) {
-        const long* v = reinterpret_cast<const long*>(data);
-        for (unsigned long i = 0; i + 2 <= count;) {
-            const long w = v[i], h = v[i + 1];
-            sizes.emplace_back(w, h);
-            if (w <= 0 || h <= 0)
-                break;
-            i += 2 + static_cast<unsigned long>(w * h);
-        }
-    }
-    if (data)
-        XFree(data);
-    XCloseDisplay(d);
-    return sizes;
-}
 
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -66,8 +35,6 @@ TEST(WindowIcon, TopLevelWindowsCarryEverySizeOfTheIcon)
         {"IconClass", LoadIconA(nullptr, MAKEINTRESOURCEA(101))},
         {"NoIconClass", nullptr}, // falls back to the program's own icon
     };
-    const std::vector<std::pair<long, long>> expected = {{16, 16}, {22, 22}, {24, 24}, {32, 32},
-                                                         {48, 48}, {64, 64}, {128, 128}, {256, 256}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
         WNDCLASSA wc{};
@@ -84,7 +51,10 @@ TEST(WindowIcon, TopLevelWindowsCarryEverySizeOfTheIcon)
         SDL_VERSION(&info.version);
         ASSERT_TRUE(SDL_GetWindowWMInfo(w->sdl, &info));
         ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-        EXPECT_EQ(IconSizesOf(info.info.x11.window), expected);
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(xtest::NetWmIconSizes(display, info.info.x11.window), xtest::kSaverIconSizes);
+        XCloseDisplay(display);
         DestroyWindow(window);
     }
     win32::SetModuleResources(nullptr);
