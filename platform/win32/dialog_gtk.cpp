@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/win32/icons.h"
 #include "platform/win32/ui_internal.h"
 
 namespace win32 {
@@ -47,6 +48,16 @@ bool ensureGtk()
             gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
             g_object_unref(css);
+            // Dialogs and message boxes show the program's icon.
+            GList* pixbufs = nullptr;
+            for (const win32::IconImage& image : win32::IconImagesOf(win32::DefaultModuleIcon())) {
+                GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+                pixbufs = g_list_append(pixbufs, gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
+                                                                           image.height, image.width * 4));
+                g_bytes_unref(bytes);
+            }
+            gtk_window_set_default_icon_list(pixbufs);
+            g_list_free_full(pixbufs, g_object_unref);
         }
     }
     return state > 0;

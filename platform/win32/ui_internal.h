@@ -117,6 +117,9 @@ void withdrawSdlWindow(HWND handle);
 unsigned long xWindowOf(HWND handle); // ours: its X id; otherwise the value itself
 bool foreignWindowRect(unsigned long xid, RECT* clientRect, POINT* screenOrigin);
 SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, int width, int height);
+
+// Gives a top-level window the icon's pictures (icons.cpp); nothing for a null or unreadable icon.
+void applyWindowIcon(SDL_Window* window, HICON icon);
 void destroyXChild(Window* window);
 void moveXChild(Window* window, int x, int y, int width, int height);
 bool xChildScreenOrigin(Window* window, POINT* origin);

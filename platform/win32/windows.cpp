@@ -9,6 +9,7 @@
 #include <map>
 #include <strings.h>
 
+#include "platform/win32/icons.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/ui_internal.h"
 #include "platform/win32/window.h"
@@ -192,6 +193,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                          : createTopLevel(w->text.c_str(), style, exStyle, x, y, width, height);
     if (!sdl)
         return nullptr;
+    // A class without an icon shows the program's own, as the desktop lists it.
+    if (!(style & WS_CHILD))
+        applyWindowIcon(sdl, cls->desc.hIcon ? cls->desc.hIcon : win32::DefaultModuleIcon());
     if (w->owner)
         if (Window* o = findWindow(w->owner); o && o->sdl)
             SDL_SetWindowModalFor(sdl, o->sdl);

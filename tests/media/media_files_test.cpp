@@ -1,7 +1,8 @@
 // Properties of each committed media file that the program and its loaders
 // rely on: image sizes and JPEG modes, a seamless sky with a level horizon,
 // the atlas's sail-cloth area, the X files' structure, counts and extents, the
-// surf's header and loop point, and the effect's text and line ends.
+// surf's header, loop point and swelling breaks, the effect's text and line
+// ends, and the icon theme's pictures.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -152,11 +153,25 @@ TEST_F(SkyFaces, EdgesMeetTheirNeighboursWithoutSeams)
 
 TEST_F(SkyFaces, HorizonLiesLevelOnTheEquatorOfTheSideFaces)
 {
+    // Below the horizon the faces show the far sea, the sky mirrored, so the horizon is a soft
+    // ridge: brightest at the equator, the haze darkening upwards into the sky and downwards into
+    // the sea, and the sky a little brighter than the sea just below it. At every column.
+    auto rows = [&](int f, int x, int y0) {
+        double sum = 0.0;
+        for (int y = y0; y < y0 + 4; ++y)
+            for (int i = 0; i < 8; ++i)
+                sum += faces[f].Luma(x + i, y);
+        return sum / 32.0;
+    };
     for (int f : {0, 1, 4, 5}) {
         for (int x = 16; x < 512; x += 96) {
-            // Brighter sky just above the middle row, darker sea haze just below, at every column.
-            const double above = faces[f].Luma(x, 251), below = faces[f].Luma(x, 262);
-            EXPECT_GT(above - below, 20.0) << "face " << 107 + f << " column " << x;
+            SCOPED_TRACE(testing::Message() << "face " << 107 + f << " column " << x);
+            // Rows 244-247 and 250-253 above the equator, their mirror images 264-267 and 258-261 below.
+            const double sky = rows(f, x, 244), skyAtHorizon = rows(f, x, 250);
+            const double seaAtHorizon = rows(f, x, 258), sea = rows(f, x, 264);
+            EXPECT_GT(skyAtHorizon - sky, 1.0);
+            EXPECT_GT(seaAtHorizon - sea, 1.0);
+            EXPECT_GT(skyAtHorizon - seaAtHorizon, 2.0);
         }
     }
 }
@@ -495,6 +510,50 @@ TEST_F(Surf, WavesSurgeAndRunOutRatherThanHissingEvenly)
     EXPECT_LT(std::fabs(mean / samples.size()), 50.0);
 }
 
+TEST_F(Surf, EachBreakSwellsForAtLeastAThirdOfASecondBeforeItsPeak)
+{
+    // Short-time energy of the change from sample to sample: the break's broadband noise,
+    // which the rumble under it would hide. 50 ms windows every 10 ms, around the loop.
+    const size_t n = samples.size(), window = 551, hop = 110;
+    std::vector<double> energy;
+    for (size_t start = 0; start < n; start += hop) {
+        double sum = 0.0;
+        for (size_t k = 0; k < window; ++k) {
+            const size_t i = (start + k) % n;
+            const double v = samples[i] - samples[(i + n - 1) % n];
+            sum += v * v;
+        }
+        energy.push_back(sum / window);
+    }
+    const long m = static_cast<long>(energy.size());
+    const double step = double(hop) / 11025.0;
+    auto at = [&](long i) { return energy[static_cast<size_t>((i % m + m) % m)]; };
+    auto apart = [&](long a, long b) { return std::min((a - b + m) % m, (b - a + m) % m) * step; };
+    // The two breaks: the loudest moment, and the loudest at least two seconds from it.
+    const long first = std::max_element(energy.begin(), energy.end()) - energy.begin();
+    long second = -1;
+    for (long i = 0; i < m; ++i)
+        if (apart(i, first) > 2.0 && (second < 0 || at(i) > at(second)))
+            second = i;
+    ASSERT_GE(second, 0);
+    for (long peak : {first, second}) {
+        SCOPED_TRACE(testing::Message() << "break peaking at " << peak * step << " s");
+        double quiet = at(peak);
+        for (long i = peak - static_cast<long>(1.5 / step); i < peak; ++i)
+            quiet = std::min(quiet, at(i));
+        ASSERT_GT(at(peak), 4.0 * quiet) << "no break stands out of the surf";
+        // Rise time: from a tenth of the way up from the quiet before it to nine tenths.
+        const double low = quiet + 0.1 * (at(peak) - quiet), high = quiet + 0.9 * (at(peak) - quiet);
+        long from = peak;
+        while (at(from) > low)
+            --from;
+        long to = from;
+        while (at(to) < high)
+            ++to;
+        EXPECT_GE((to - from) * step, 0.3);
+    }
+}
+
 // ---- effect ------------------------------------------------------------------
 
 TEST(MediaEffect, EveryLineEndsWithCarriageReturnAndLineFeed)
@@ -571,6 +630,45 @@ TEST(MediaEffect, HoldsTheWaterTechniqueInItsOrder)
     for (const std::string& l : lines)
         significant += !(l.empty() || l == "{" || l == "}");
     EXPECT_EQ(significant, 3u + std::size(ordered));
+}
+
+// ---- icon theme --------------------------------------------------------------
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+}
+
+TEST(MediaIcons, ThemePicturesHaveTheirSizesAndMatchTheEmbeddedIcon)
+{
+    const std::vector<uint8_t> ico = ReadMediaFile("tidewander_101.ico");
+    ASSERT_GE(ico.size(), 6u + 16u * 8u);
+    EXPECT_EQ(Le(ico, 2, 2), 1u); // an icon file
+    ASSERT_EQ(Le(ico, 4, 2), 8u);
+    int entry = 0;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string edge = std::to_string(size);
+        const std::string name = "icons/hicolor/" + edge + "x" + edge + "/apps/tidewander.png";
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> png = ReadMediaFile(name);
+        ASSERT_GE(png.size(), 33u);
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+        EXPECT_EQ(Be32(png, 16), uint32_t(size));
+        EXPECT_EQ(Be32(png, 20), uint32_t(size));
+        EXPECT_EQ(png[25], 6) << "RGBA, so the rounded corners are transparent";
+        // The icon file's entry of that size holds the same picture.
+        const size_t dir = 6 + 16 * static_cast<size_t>(entry++);
+        EXPECT_EQ(ico[dir], size == 256 ? 0 : size);
+        const size_t bytes = Le(ico, dir + 8, 4), offset = Le(ico, dir + 12, 4);
+        ASSERT_LE(offset + bytes, ico.size());
+        EXPECT_TRUE(std::equal(png.begin(), png.end(), ico.begin() + long(offset), ico.begin() + long(offset + bytes)) &&
+                    png.size() == bytes);
+    }
+    const std::vector<uint8_t> svg = ReadMediaFile("icons/hicolor/scalable/apps/tidewander.svg");
+    const std::string text(svg.begin(), svg.end());
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u);
+    EXPECT_NE(text.find("viewBox=\"0 0 256 256\""), std::string::npos);
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
 }
 
 } // namespace

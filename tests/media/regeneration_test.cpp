@@ -41,15 +41,18 @@ TEST(MediaRegeneration, GeneratorsReproduceTheCommittedFiles)
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
     size_t compared = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(out)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string name = std::filesystem::relative(entry.path(), out).string();
         SCOPED_TRACE(name);
         const std::vector<uint8_t> committed = media_test::ReadMediaFile(name);
         EXPECT_FALSE(committed.empty()) << "generated but not committed";
         EXPECT_TRUE(committed == ReadAll(entry.path())) << "regenerate with: mediagen generate media";
         ++compared;
     }
-    EXPECT_EQ(compared, 11u);
+    // The media, the icon file, the icon theme's eight PNGs and its SVG.
+    EXPECT_EQ(compared, 11u + 1u + 8u + 1u);
     std::filesystem::remove_all(out);
 }
 

@@ -9,6 +9,8 @@
 
 #include "media/resource_table.h"
 #include "media/embedded_resources.h"
+#include "platform/win32/icons.h"
+#include "platform/win32/window.h"
 #include "tests/media/media_test_support.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(ResourceTableTest, EveryMediaIdHoldsTheCommittedFile)
 
 TEST_F(ResourceTableTest, OnlyTheMediaIdsUnderTheirTypeNameAreFound)
 {
-    EXPECT_EQ(media::ModuleResourceTable().resourceCount, std::size(kMedia));
+    EXPECT_EQ(media::ModuleResourceTable().resourceCount, std::size(kMedia) + 1) << "the media and the icon";
     DWORD size = 123;
     EXPECT_EQ(FindEmbeddedResource(0, &size), nullptr);
     EXPECT_EQ(size, 0u);
@@ -64,6 +66,30 @@ TEST_F(ResourceTableTest, OnlyTheMediaIdsUnderTheirTypeNameAreFound)
     for (const char* type : {"RCDATA", "DDS ", "JPG", ""})
         EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(141), type), nullptr) << type;
     EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(141), MAKEINTRESOURCEA(10)), nullptr);
+}
+
+TEST_F(ResourceTableTest, IconIsResource101OfItsOwnTypeWithEverySize)
+{
+    const std::vector<uint8_t> file = media_test::ReadMediaFile("tidewander_101.ico");
+    HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(101), "ICON");
+    ASSERT_NE(resource, nullptr);
+    ASSERT_EQ(SizeofResource(nullptr, resource), file.size());
+    EXPECT_EQ(std::memcmp(LockResource(LoadResource(nullptr, resource)), file.data(), file.size()), 0);
+    EXPECT_EQ(FindEmbeddedResource(101, nullptr), nullptr) << "not one of the DDS media";
+
+    HICON icon = LoadIconA(nullptr, MAKEINTRESOURCEA(101));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(win32::DefaultModuleIcon(), icon);
+    std::vector<int> sizes;
+    for (const win32::IconImage& image : win32::IconImagesOf(icon)) {
+        EXPECT_EQ(image.width, image.height);
+        EXPECT_EQ(image.rgba.size(), size_t(image.width) * image.height * 4);
+        sizes.push_back(image.width);
+        // A rounded tile: the corner is clear, the middle opaque.
+        EXPECT_EQ(image.rgba[3], 0) << image.width;
+        EXPECT_EQ(image.rgba[(size_t(image.height / 2) * image.width + image.width / 2) * 4 + 3], 255) << image.width;
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 48, 64, 128, 256}));
 }
 
 TEST_F(ResourceTableTest, NothingIsFoundBeforeTheTableIsInstalled)

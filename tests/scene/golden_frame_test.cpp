@@ -234,6 +234,72 @@ TEST_F(GoldenFrameTest, WaterReflectsTheSkyAboveIt)
     EXPECT_NEAR(skyAfter.g, skyBefore.g, 2.0);
 }
 
+// Where the water grid ends short of the horizon, the box's lower half shows
+// through. It must look like more of the far sea: on average no darker or
+// brighter than both the sky just above it and the sea just below it.
+TEST_F(GoldenFrameTest, NoBandLiesBetweenTheFarSeaAndTheHorizon)
+{
+    const Image frame = Frame(WholeView);
+    // Mark the box: above its horizon green, below it magenta; the sea and the yacht keep their colours.
+    for (int slot = 0; slot < 6; ++slot) {
+        IDirect3DTexture8* face = gl.scene->sky->faceTextures[slot];
+        ASSERT_NE(face, nullptr);
+        D3DSURFACE_DESC desc;
+        ASSERT_EQ(face->GetLevelDesc(0, &desc), D3D_OK);
+        ASSERT_TRUE(desc.Format == D3DFMT_X8R8G8B8 || desc.Format == D3DFMT_A8R8G8B8);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(face->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            // Slot 2 is the bottom of the box, slot 3 its top.
+            const bool below = slot == 2 || (slot != 3 && y >= desc.Height / 2);
+            for (UINT x = 0; x < desc.Width; ++x)
+                static_cast<DWORD*>(locked.pBits)[y * (locked.Pitch / 4) + x] = below ? 0xFFFF00FF : 0xFF00FF00;
+        }
+        face->UnlockRect(0);
+    }
+    gl.Freeze(kWavePhase, kTravel);
+    ASSERT_TRUE(gl.Render(kAngle));
+    const Image marks = gl.ReadPixels();
+    gl.Present();
+    auto at = [&](const Image& img, UINT x, UINT y) { return &img[(size_t(y) * kWidth + x) * 3]; };
+    auto magenta = [&](UINT x, UINT y) { const unsigned char* p = at(marks, x, y); return p[0] > 200 && p[1] < 60 && p[2] > 200; };
+    auto green = [&](UINT x, UINT y) { const unsigned char* p = at(marks, x, y); return p[0] < 60 && p[1] > 200 && p[2] < 60; };
+    auto brightness = [&](UINT x, UINT y) {
+        const unsigned char* p = at(frame, x, y);
+        return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    };
+    // Per column: the box's rows below the horizon, the three sky rows above them and the three sea rows under them.
+    double band = 0, above = 0, below = 0;
+    size_t bandCount = 0, columns = 0, rows = 0;
+    for (UINT x = 0; x < kWidth; ++x) {
+        UINT top = 0;
+        while (top < kHeight && !magenta(x, top))
+            ++top;
+        UINT bottom = top;
+        while (bottom < kHeight && magenta(x, bottom))
+            ++bottom;
+        if (top < 3 || bottom + 3 > kHeight || !green(x, top - 1) || magenta(x, bottom) || green(x, bottom))
+            continue; // the yacht stands in front, or the column shows no sea
+        ++columns;
+        rows += bottom - top;
+        for (UINT y = top; y < bottom; ++y, ++bandCount)
+            band += brightness(x, y);
+        for (UINT k = 1; k <= 3; ++k) {
+            above += brightness(x, top - k);
+            below += brightness(x, bottom - 1 + k);
+        }
+    }
+    ASSERT_GT(columns, kWidth / 2) << "the grid reaches the horizon: no band to judge";
+    band /= double(bandCount);
+    above /= 3.0 * columns;
+    below /= 3.0 * columns;
+    SCOPED_TRACE(testing::Message() << "rows " << double(rows) / columns << ", sky " << above << ", band " << band
+                                    << ", sea " << below);
+    constexpr double kStep = 3.0; // of 255
+    EXPECT_GT(band, std::min(above, below) - kStep);
+    EXPECT_LT(band, std::max(above, below) + kStep);
+}
+
 } // namespace
 
 namespace {

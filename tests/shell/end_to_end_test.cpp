@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/shell/saver_process.h"
+#include "tests/support/net_wm_icon.h"
 
 namespace {
 
@@ -62,6 +63,20 @@ TEST_F(EndToEnd, TestWindowIgnoresInputAndEndsWhenClosed)
     x.SendClose(w.id);
     ASSERT_TRUE(saver.WaitForExit(10));
     EXPECT_EQ(saver.ExitCode(), 0);
+}
+
+TEST_F(EndToEnd, TestWindowAndConfigurationDialogCarryTheIcon)
+{
+    {
+        SaverProcess saver({"/t"});
+        const auto windows = x.WaitForWindows(title, 1, startSeconds);
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(xtest::NetWmIconSizes(x.get(), windows[0].id), xtest::kSaverIconSizes) << "the test window";
+    }
+    SaverProcess saver({"/c"});
+    const auto dialogs = x.WaitForWindows("Tidewander Screensaver", 1, startSeconds);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(xtest::NetWmIconSizes(x.get(), dialogs[0].id), xtest::kSaverIconSizes) << "the GTK dialog";
 }
 
 TEST_F(EndToEnd, FullScreenCoversTheMonitorAndEndsOnAKey)

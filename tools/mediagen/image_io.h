@@ -33,6 +33,8 @@ std::vector<uint8_t> EncodeJpeg(const Image& image, JpegKind kind, int quality);
 bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image* image, JpegInfo* info = nullptr);
 
 bool WritePng(const std::string& path, const Image& image);
+// A PNG stream of straight RGBA rows (four bytes per pixel, top row first); empty on failure.
+std::vector<uint8_t> EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes);
 

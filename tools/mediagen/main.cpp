@@ -2,11 +2,13 @@
 // `mediagen preview MEDIA_DIR OUT_DIR` renders preview pictures of them.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tools/mediagen/atlas.h"
 #include "tools/mediagen/effect_text.h"
+#include "tools/mediagen/icon.h"
 #include "tools/mediagen/image_io.h"
 #include "tools/mediagen/preview.h"
 #include "tools/mediagen/sky.h"
@@ -18,10 +20,12 @@ namespace {
 
 using namespace mediagen;
 
-bool Write(const std::string& dir, const char* name, const std::vector<uint8_t>& bytes)
+bool Write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes)
 {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(dir + "/" + name).parent_path(), error);
     if (bytes.empty() || !WriteFile(dir + "/" + name, bytes)) {
-        std::fprintf(stderr, "mediagen: cannot write %s/%s\n", dir.c_str(), name);
+        std::fprintf(stderr, "mediagen: cannot write %s/%s\n", dir.c_str(), name.c_str());
         return false;
     }
     return true;
@@ -50,6 +54,16 @@ bool Generate(const std::string& dir, const std::string& only)
         ok &= Write(dir, "surf_145.wav", SurfWave());
     if (wanted("effect"))
         ok &= Write(dir, "water_149.fx", WaterEffectText());
+    if (wanted("icon")) {
+        ok &= Write(dir, "tidewander_101.ico", IconFile());
+        // The icon theme's layout, as the install copies it under share/icons.
+        for (int size : kIconSizes) {
+            const std::string edge = std::to_string(size);
+            ok &= Write(dir, "icons/hicolor/" + edge + "x" + edge + "/apps/tidewander.png", IconPng(size));
+        }
+        const std::string svg = IconSvg();
+        ok &= Write(dir, "icons/hicolor/scalable/apps/tidewander.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+    }
     return ok;
 }
 
@@ -61,7 +75,7 @@ int main(int argc, char** argv)
         return Generate(argv[2], argc >= 4 ? argv[3] : "") ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
         return RenderPreviews(argv[2], argv[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: mediagen generate DIR [sky|atlas|mesh|sound|effect]\n"
+    std::fprintf(stderr, "usage: mediagen generate DIR [sky|atlas|mesh|sound|effect|icon]\n"
                          "       mediagen preview MEDIA_DIR OUT_DIR\n");
     return 2;
 }

@@ -1,7 +1,8 @@
 // A sky gradient with horizon haze and a sun glow, and a layer of cumulus and
 // stratocumulus seen from below: a two-dimensional cloud field at a fixed
-// altitude, lit by sampling its thickness towards the sun. Below the horizon
-// the colour depends on elevation alone, so the bottom face is the same in any
+// altitude, lit by sampling its thickness towards the sun. Just below the
+// horizon the sky shows the far sea (the sky mirrored); deeper down the colour
+// depends on elevation alone, so the bottom face is the same in any
 // orientation of the box.
 #include "tools/mediagen/sky.h"
 
@@ -155,21 +156,13 @@ Vec3 SunDirection()
     return Normalize(Vec3{-0.92, 0.66, 0.21});
 }
 
-Vec3 SkyRadiance(Vec3 direction)
+namespace {
+
+// The sky above the horizon (dir unit length, dir.y >= 0).
+Vec3 SkyAbove(Vec3 dir)
 {
-    const Vec3 dir = Normalize(direction);
     const Vec3 sun = SunDirection();
     const Vec3 horizonHaze = {0.78, 0.83, 0.86};
-    if (dir.y < 0.0) {
-        // Sea haze: pale at the horizon, darkening quickly to the colour of deep water.
-        const double depth = -dir.y;
-        const Vec3 seaHaze = {0.55, 0.62, 0.66};
-        const Vec3 deep = {0.075, 0.125, 0.17};
-        const Vec3 mid = {0.28, 0.36, 0.42};
-        Vec3 c = depth < 0.06 ? Lerp(seaHaze, mid, Smoothstep(0.0, 0.06, depth))
-                              : Lerp(mid, deep, Smoothstep(0.06, 0.5, depth));
-        return c;
-    }
     const double up = dir.y;
     const Vec3 zenith = {0.13, 0.30, 0.64};
     const Vec3 middle = {0.35, 0.54, 0.80};
@@ -196,6 +189,29 @@ Vec3 SkyRadiance(Vec3 direction)
     const double haze = std::exp(-up * 9.0);
     c = Lerp(c, Add(horizonHaze, Scale(warm, 0.18 * std::pow(az, 4.0))), haze * 0.85);
     return c;
+}
+
+} // namespace
+
+Vec3 SkyRadiance(Vec3 direction)
+{
+    const Vec3 dir = Normalize(direction);
+    if (dir.y >= 0.0)
+        return SkyAbove(dir);
+    // Far off, the sea is the sky mirrored in it, shaded as the water effect shades it: most of
+    // the reflected sky over a little of the lit water colour. Where the water grid ends short of
+    // the horizon the box shows this and goes on as more sea. Further down it darkens into deep
+    // water by elevation alone, so the bottom face is the same in any orientation of the box.
+    const double depth = -dir.y;
+    const Vec3 deep = {0.075, 0.125, 0.17};
+    const Vec3 mid = {0.28, 0.36, 0.42};
+    const Vec3 below = Lerp(mid, deep, Smoothstep(0.06, 0.5, depth));
+    if (depth >= 0.5)
+        return below;
+    const Vec3 litWater = {0.53, 0.71, 0.47};
+    const Vec3 reflected = Add(Scale(SkyAbove(Normalize(Vec3{dir.x, depth, dir.z})), 224.0 / 255.0),
+                               Scale(litWater, 31.0 / 255.0));
+    return Lerp(reflected, below, Smoothstep(0.02, 0.5, depth));
 }
 
 Vec3 CubeFaceDirection(int face, double s, double t)

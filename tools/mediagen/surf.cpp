@@ -40,10 +40,14 @@ struct Svf {
 struct Breaker {
     double crash;    // seconds into the loop where the lip hits the water
     double strength; // relative loudness
+    double rise;     // how long the wave swells and rumbles before it breaks, seconds
     double length;   // how long the wash runs out, seconds
+    double tone;     // brightness of the break and its hiss (scales their filters)
+    double decay;    // how fast the crash itself dies away, seconds
 };
 
-const Breaker kBreakers[] = {{1.10, 1.00, 4.1}, {5.35, 0.80, 3.7}};
+// Two different waves: a bright, long-running one, and a deeper one that swells longer and runs out sooner.
+const Breaker kBreakers[] = {{1.30, 1.00, 0.65, 4.0, 1.0, 0.45}, {5.75, 0.80, 0.85, 3.3, 0.78, 0.34}};
 
 // Time since the crash, wrapped into (-loop/2, loop/2].
 double SinceCrash(double t, double crash)
@@ -85,23 +89,34 @@ std::vector<uint8_t> SurfWave()
         const int i = n % kSamples;
         const double t = i / kRate;
 
-        double rumbleEnv = 0.0, crashEnv = 0.0, washEnv = 0.0, washCut = 0.0, washWeight = 0.0;
+        double rumbleEnv = 0.0, rumbleCut = 0.0, crashEnv = 0.0, crashTone = 0.0, washEnv = 0.0, washCut = 0.0,
+               washWeight = 0.0;
         for (const Breaker& b : kBreakers) {
             const double d = SinceCrash(t, b.crash);
-            // The wave steepens and rumbles before it breaks, then the water runs out.
-            rumbleEnv += b.strength * Smoothstep(-1.6, 0.05, d) * std::exp(-std::max(0.0, d) / 0.9);
+            // The wave steepens before it breaks: a rumble that grows louder and brighter
+            // over the rise, with the first spray of the lip feathering in on top of it.
+            const double x = Clamp((d + b.rise) / b.rise, 0.0, 1.0);
+            const double swelling = d < 0.0 ? x * std::sqrt(x) : std::exp(-d / 0.7);
+            rumbleEnv += b.strength * swelling;
+            rumbleCut += swelling * Mix(160.0, 620.0, d < 0.0 ? x : 1.0) * b.tone;
+            // The crash builds through the rise as the lip feathers and throws spray, fading in
+            // from silence rather than switching on, and tops out as the lip lands.
+            const double attack = std::pow(Smoothstep(-1.25 * b.rise, 0.08, d), 0.6);
+            const double crashing = b.strength * attack * std::exp(-std::max(0.0, d) / b.decay);
+            crashEnv += crashing;
+            crashTone += crashing * b.tone;
             if (d >= 0.0) {
-                const double attack = Smoothstep(-0.04, 0.16, d);
-                crashEnv += b.strength * attack * std::exp(-d / 0.42);
-                const double wash = Smoothstep(0.08, 0.55, d) * std::exp(-std::max(0.0, d - 0.5) / (b.length * 0.42)) *
+                const double wash = Smoothstep(0.0, 0.5, d) * std::exp(-std::max(0.0, d - 0.5) / (b.length * 0.42)) *
                                     (1.0 - Smoothstep(b.length * 0.8, b.length + 0.6, d));
                 washEnv += b.strength * wash;
                 // The hiss darkens as the sheet of water thins and slows.
-                washCut += wash * Mix(3400.0, 1500.0, Smoothstep(0.3, b.length, d));
+                washCut += wash * Mix(3400.0, 1400.0, Smoothstep(0.3, b.length, d)) * b.tone;
                 washWeight += wash;
             }
         }
         const double cutoff = washWeight > 1e-9 ? washCut / washWeight : 2500.0;
+        const double rumbleCutoff = rumbleEnv > 1e-9 ? std::min(900.0, rumbleCut / rumbleEnv * 0.8 + 60.0) : 200.0;
+        const double crashBright = crashEnv > 1e-9 ? crashTone / crashEnv : 1.0;
 
         const double swell = 0.75 + 0.25 * std::cos(2.0 * kPi * (t - 1.4) / kLoopSeconds * 2.0);
         roarLow.Run(White(noiseA, i), 110.0, 0.7);
@@ -109,9 +124,9 @@ std::vector<uint8_t> SurfWave()
         roarHiss.Run(White(noiseA, i + 31000), 1800.0, 0.6);
         const double roar = (1.9 * roarLow.lp + 0.55 * roarBody.lp + 0.05 * roarHiss.hp) * swell * (0.8 + 0.4 * washEnv);
 
-        rumble.Run(White(noiseB, i), 190.0, 0.8);
-        crashBand.Run(White(noiseB, i + 4000), 950.0, 0.55);
-        crashAir.Run(White(noiseB, i + 17000), 2600.0, 0.7);
+        rumble.Run(White(noiseB, i), rumbleCutoff, 0.8);
+        crashBand.Run(White(noiseB, i + 4000), 950.0 * crashBright, 0.55);
+        crashAir.Run(White(noiseB, i + 17000), 2600.0 * crashBright, 0.7);
         const double crash = crashEnv * (1.1 * crashBand.bp + 0.5 * crashAir.lp);
 
         washHigh.Run(White(noiseC, i), cutoff, 0.7);
@@ -124,7 +139,7 @@ std::vector<uint8_t> SurfWave()
         fizzBand.Run(White(noiseD, i) * crackle, 3000.0, 0.5);
         const double wash = washEnv * (0.55 * washHigh.hp + 0.35 * washBody.bp) + 0.3 * fizzBand.bp * std::min(1.0, washEnv);
 
-        const double raw = roar * 0.22 + rumble.lp * rumbleEnv * 0.9 + crash * 0.55 + wash * 0.5;
+        const double raw = roar * 0.22 + rumble.lp * rumbleEnv * 0.8 + crash * 0.55 + wash * 0.5;
         // Air and distance soften the top of the spectrum.
         air.Run(raw, 3600.0, 0.6);
         dcBlock.Run(air.lp, 25.0, 0.7);

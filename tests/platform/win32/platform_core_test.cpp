@@ -1,10 +1,15 @@
 // The generator's exact rule, run-time libraries with built-in modules, the
-// module resources and the process services.
+// module resources, icon files and the process services.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/win32/crt_random.h"
+#include "platform/win32/icons.h"
 #include "platform/win32/library.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -126,6 +131,90 @@ TEST_F(ModuleResourcesTest, LoadStringTruncatesAndTerminates)
     std::strcpy(small, "abc");
     EXPECT_EQ(LoadStringA(nullptr, 9999, small, sizeof small), 0);
     EXPECT_STREQ(small, "abc");
+}
+
+// A PNG of one colour, written by libpng's own encoder.
+std::vector<uint8_t> SolidPng(int edge, uint8_t red)
+{
+    std::vector<uint8_t> pixels(size_t(edge) * edge * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = red, pixels[i + 1] = 20, pixels[i + 2] = 30, pixels[i + 3] = 200;
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = image.height = png_uint_32(edge);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> IconFileOf(const std::vector<std::vector<uint8_t>>& images)
+{
+    std::vector<uint8_t> out = {0, 0, 1, 0, uint8_t(images.size()), 0};
+    auto le32 = [&](size_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    size_t offset = 6 + 16 * images.size();
+    for (const auto& image : images) {
+        out.insert(out.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+        le32(image.size());
+        le32(offset);
+        offset += image.size();
+    }
+    for (const auto& image : images)
+        out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+
+TEST(IconFiles, EveryPngEntryDecodesSmallestFirst)
+{
+    const std::vector<uint8_t> file = IconFileOf({SolidPng(32, 200), SolidPng(16, 100)});
+    const std::vector<win32::IconImage> images = win32::DecodeIconFile(file.data(), file.size());
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].width, 16);
+    EXPECT_EQ(images[1].height, 32);
+    EXPECT_EQ(images[0].rgba.size(), 16u * 16u * 4u);
+    EXPECT_EQ((std::vector<uint8_t>(images[1].rgba.begin(), images[1].rgba.begin() + 4)),
+              (std::vector<uint8_t>{200, 20, 30, 200}));
+}
+
+TEST(IconFiles, UnreadableFilesGiveNoImagesAndUnreadableEntriesAreLeftOut)
+{
+    const std::vector<uint8_t> good = SolidPng(16, 1);
+    std::vector<uint8_t> truncated = good;
+    truncated.resize(truncated.size() / 2);
+    std::vector<uint8_t> bitmap(40 + 16 * 16 * 4, 0);
+    bitmap[0] = 40; // a BITMAPINFOHEADER, which the icons here never use
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        size_t images;
+    };
+    std::vector<Case> cases = {
+        {"empty", {}, 0},
+        {"header only", {0, 0, 1, 0}, 0},
+        {"no entries", {0, 0, 1, 0, 0, 0}, 0},
+        {"more entries than bytes", {0, 0, 1, 0, 9, 0, 0, 0, 0, 0}, 0},
+        {"a truncated image beside a good one", IconFileOf({truncated, good}), 1},
+        {"a bitmap entry beside a good one", IconFileOf({bitmap, good}), 1},
+    };
+    std::vector<uint8_t> cursor = IconFileOf({good});
+    cursor[2] = 2;
+    cases.push_back({"a cursor file", cursor, 0});
+    std::vector<uint8_t> outside = IconFileOf({good});
+    outside[6 + 12] = 0xF0; // offset far past the end
+    cases.push_back({"an entry outside the file", outside, 0});
+    std::vector<uint8_t> wrapping = IconFileOf({good});
+    for (int i = 8; i < 12; ++i)
+        wrapping[6 + i] = 0xFF; // a size that wraps around with its offset
+    cases.push_back({"an entry whose size wraps", wrapping, 0});
+    for (const Case& c : cases)
+        EXPECT_EQ(win32::DecodeIconFile(c.bytes.data(), c.bytes.size()).size(), c.images) << c.what;
 }
 
 TEST(Process, CommandLineQuotesOnlyWhatHoldsASpace)
