@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Public, XTestFiles,
                     FileCase {"kwxport_test_cubewithvcolors.x", 12, 24, 1, 3,
                               "C:\\code\\sourceforge\\kwxport\\trunkMerged\\test\\data\\bottom.tga"},
                     FileCase {"fromtruespace_bin32.x", 6656, 4132, 1, 1, nullptr},
-                    FileCase {"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 0, nullptr},
-                    FileCase {"Testwuson.X", 3732, 3205, 1, 0, nullptr},
+                    // Without materials in the file: the one default material.
+                    FileCase {"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 1, nullptr},
+                    FileCase {"Testwuson.X", 3732, 3205, 1, 1, nullptr},
                     FileCase {"anim_test.x", 840, 1720, 1, 1, nullptr}),
     [](const auto& info) {
         std::string n = info.param.file;
