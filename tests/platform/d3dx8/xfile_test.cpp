@@ -366,9 +366,9 @@ std::string corpusXDir()
                                                                                          : std::string();
 }
 
-// Every file of the corpus: the counts of the valid ones (faces after fans are
-// split, vertices after normals split them), and the code for the cut, forged
-// and empty ones.
+// Every file of the corpus: the counts of the valid ones (the faces as assimp
+// counts them too, vertices after normals split them), and the code for the
+// cut, forged and empty ones.
 TEST(XFileCorpus, EveryFileLoadsOrIsRefused)
 {
     const std::string dir = corpusXDir();
