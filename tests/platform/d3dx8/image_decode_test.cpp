@@ -157,56 +157,8 @@ TEST(ImageDecode, MalformedInputsFail)
 
 // ---- libjpeg's warnings -----------------------------------------------------
 
-struct EncodeOptions {
-    int width = 48, height = 64; // four rows of 4:2:0 blocks
-    bool progressive = false, arithmetic = false;
-    unsigned restartRows = 0;
-    J_COLOR_SPACE inks = JCS_UNKNOWN; // JCS_CMYK or JCS_YCCK: four-channel input from `ink`
-    unsigned char (*ink)(int x, int y, int channel) = nullptr;
-};
-
-Bytes encodeJpeg(const EncodeOptions& o)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(o.width);
-    info.image_height = JDIMENSION(o.height);
-    const bool inks = o.inks != JCS_UNKNOWN;
-    info.input_components = inks ? 4 : 3;
-    info.in_color_space = inks ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, inks ? 100 : 90, TRUE);
-    if (inks) {
-        jpeg_set_colorspace(&info, o.inks);
-        for (int c = 0; c < 4; ++c)
-            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    }
-    if (o.progressive)
-        jpeg_simple_progression(&info);
-    info.arith_code = o.arithmetic;
-    info.restart_in_rows = int(o.restartRows);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(o.width) * info.input_components);
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        for (int x = 0; x < o.width; ++x)
-            for (int c = 0; c < info.input_components; ++c)
-                row[size_t(x) * info.input_components + c] = inks ? o.ink(x, y, c)
-                                                                   : static_cast<unsigned char>((x * 5 + y * 3 + c * 70) & 255);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
-}
+using d3dx8test::JpegOptions;
+using d3dx8test::MakeJpeg;
 
 // Where a marker (0xFF, code) first stands, from `from` on.
 size_t markerAt(const Bytes& jpeg, unsigned char code, size_t from = 2)
@@ -266,13 +218,13 @@ struct WarningCase {
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes plainJpeg() { return encodeJpeg({}); }
+Bytes plainJpeg() { return MakeJpeg(JpegOptions {}); }
 
 Bytes restartJpeg()
 {
-    EncodeOptions o;
+    JpegOptions o;
     o.restartRows = 1;
-    return encodeJpeg(o);
+    return MakeJpeg(o);
 }
 
 Bytes insertAt(Bytes b, size_t at, const Bytes& extra)
@@ -293,7 +245,8 @@ const WarningCase kWarningCases[] = {
     {"extraneous_bytes_before_a_marker", JWRN_EXTRANEOUS_DATA,
      [] {
          Bytes b = plainJpeg();
-         return insertAt(b, markerAt(b, 0xD9), {0x12, 0x34, 0x56});
+         // More than the entropy decoder reads ahead.
+         return insertAt(b, markerAt(b, 0xD9), Bytes(64, 0x5A));
      },
      plainJpeg},
     {"padding_before_restart_markers", JWRN_EXTRANEOUS_DATA,
@@ -344,13 +297,18 @@ const WarningCase kWarningCases[] = {
      nullptr},
     {"bad_arithmetic_code", JWRN_ARITH_BAD_CODE,
      [] {
-         EncodeOptions o;
+         JpegOptions o;
          o.arithmetic = true;
-         Bytes b = encodeJpeg(o);
-         // Zeros here decode to a magnitude beyond any coefficient's.
-         const size_t at = markerAt(b, 0xDA) + 158;
-         std::fill(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + 64), 0);
-         return b;
+         const Bytes clean = MakeJpeg(o);
+         // A run of zero bytes somewhere in the scan decodes to a magnitude
+         // beyond any coefficient's; where depends on the encoder, so look.
+         for (size_t at = markerAt(clean, 0xDA) + 20; at + 32 < clean.size(); ++at) {
+             Bytes b = clean;
+             std::fill(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + 16), 0);
+             if (libjpegWarnings(b).count(JWRN_ARITH_BAD_CODE))
+                 return b;
+         }
+         return clean;
      },
      nullptr},
     {"restart_marker_out_of_sequence", JWRN_MUST_RESYNC,
@@ -362,9 +320,9 @@ const WarningCase kWarningCases[] = {
      nullptr},
     {"refinement_before_its_dc_scan", JWRN_BOGUS_PROGRESSION,
      [] {
-         EncodeOptions o;
+         JpegOptions o;
          o.progressive = true;
-         Bytes b = encodeJpeg(o);
+         Bytes b = MakeJpeg(o);
          const size_t first = markerAt(b, 0xDA);
          size_t next = first + 2;
          while (!(b[next] == 0xFF && b[next + 1] != 0x00 && (b[next + 1] < 0xD0 || b[next + 1] > 0xD7)))
@@ -444,13 +402,14 @@ unsigned char patchInk(int x, int y, int c) { return kPatches[(y / 16) * 2 + x /
 
 TEST(JpegDecode, CmykAndYcckBecomeTheirColours)
 {
-    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
-        SCOPED_TRACE(space == JCS_CMYK ? "CMYK" : "YCCK");
-        EncodeOptions o;
+    for (JpegOptions::Inks space : {JpegOptions::Inks::Cmyk, JpegOptions::Inks::Ycck}) {
+        SCOPED_TRACE(space == JpegOptions::Inks::Cmyk ? "CMYK" : "YCCK");
+        JpegOptions o;
         o.width = o.height = 32;
+        o.quality = 100;
         o.inks = space;
         o.ink = patchInk;
-        const Bytes file = encodeJpeg(o);
+        const Bytes file = MakeJpeg(o);
         DecodedImage img;
         ASSERT_EQ(S_OK, DecodeImage(file.data(), file.size(), img));
         ASSERT_EQ(32u, img.width);
