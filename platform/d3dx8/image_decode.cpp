@@ -98,7 +98,7 @@ void bgrx_from_cmyk(const unsigned char* cmyk, UINT count, bool inverted, uint32
             y = 255 - y;
             k = 255 - k;
         }
-        // (255 - ink) of each colour times (255 - black), rounded.
+        // Now 255 less each ink: paper less the colour's ink, times paper less the black.
         auto mix = [k](unsigned v) { return uint32_t((v * k + 127) / 255); };
         out[i] = 0xFF000000u | mix(c) << 16 | mix(m) << 8 | mix(y);
     }
