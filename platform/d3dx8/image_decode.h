@@ -18,6 +18,9 @@ struct DecodedImage {
     ImageKind kind = ImageKind::Bmp;
     bool hasAlpha = false;
     // Row-major, top row first, one DWORD per pixel as 0xAARRGGBB (bytes B, G, R, A).
+    // A texture is data: the samples are the file's, with no gamma or colour
+    // space conversion; other depths are scaled to 8 bits (16-bit samples
+    // rounded), palettes and transparency expanded, inks made colours.
     std::vector<uint32_t> pixels;
 };
 
@@ -27,7 +30,9 @@ struct DecodedImage {
 constexpr UINT kMaxImageEdge = 4096;
 
 // Returns S_OK, or D3DXERR_INVALIDDATA for anything that is not a complete
-// image of a supported kind (never reads outside [data, data + size)).
+// image of a supported kind (never reads outside [data, data + size)): cut or
+// corrupt data, and kinds not supported (12-bit, lossless or hierarchical
+// JPEG, OS/2 run-length BMP).
 HRESULT DecodeImage(const void* data, size_t size, DecodedImage& out);
 
 } // namespace d3dx8

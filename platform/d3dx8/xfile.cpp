@@ -238,14 +238,16 @@ public:
             if (FAILED(hr))
                 return hr;
         }
-        if (anyMaterials_ && missingMaterial_) {
+        if (out_.attributes.empty())
+            return D3DXERR_LOADEDMESHASNODATA;
+        // Faces of meshes without a material list share one default material;
+        // a file without any materials has just that one.
+        if (missingMaterial_) {
             uint32_t id = uint32_t(out_.materials.size());
             out_.materials.push_back(XMaterial {});
             for (uint32_t f : facesWithoutMaterial_)
                 out_.attributes[f] = id;
         }
-        if (out_.attributes.empty())
-            return D3DXERR_LOADEDMESHASNODATA;
         return S_OK;
     }
 
@@ -280,14 +282,9 @@ private:
     {
         if (depth > kMaxDepth)
             return D3DXERR_INVALIDDATA;
-        Mat4 local;
-        for (const auto& c : n.children)
-            if (iequals(c->type, "FrameTransformMatrix")) {
-                Values v(*c);
-                if (!v.floats(local.m, 16))
-                    return D3DXERR_INVALIDDATA;
-            }
-        Mat4 world = multiply(local, parent);
+        // Each FrameTransformMatrix applies to what follows it in the frame,
+        // on top of those before it, as if it opened a frame of its own.
+        Mat4 world = parent;
         size_t child = 0, ref = 0;
         for (bool isRef : n.childIsReference) {
             HRESULT hr = S_OK;
@@ -297,7 +294,13 @@ private:
                     hr = mesh(*target, world);
             } else {
                 const Node& c = *n.children[child++];
-                if (iequals(c.type, "Frame"))
+                if (iequals(c.type, "FrameTransformMatrix")) {
+                    Mat4 local;
+                    Values v(c);
+                    if (!v.floats(local.m, 16))
+                        return D3DXERR_INVALIDDATA;
+                    world = multiply(local, world);
+                } else if (iequals(c.type, "Frame"))
                     hr = frame(c, world, depth + 1);
                 else if (iequals(c.type, "Mesh"))
                     hr = mesh(c, world);
@@ -464,7 +467,6 @@ private:
                 list.resize(materialCount);
                 out_.materials.insert(out_.materials.end(), list.begin(), list.end());
                 haveMaterials = true;
-                anyMaterials_ = true;
             }
         }
 
@@ -539,7 +541,6 @@ private:
     std::unordered_map<std::string_view, const Node*> named_;
     std::unordered_map<std::string_view, bool> referencedMeshes_;
     std::vector<uint32_t> facesWithoutMaterial_;
-    bool anyMaterials_ = false;
     bool missingMaterial_ = false;
 };
 

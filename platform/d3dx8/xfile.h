@@ -13,8 +13,9 @@
 
 namespace d3dx8 {
 
+// Defaults are the material a mesh without a material list gets: white, no texture.
 struct XMaterial {
-    float diffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f}; // r, g, b, a
+    float diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f}; // r, g, b, a
     float power = 0.0f;
     float specular[3] = {0, 0, 0};
     float emissive[3] = {0, 0, 0};

@@ -2,6 +2,7 @@
 // and with scaling to another size and format.
 #include "platform/d3dx8/d3dx8tex.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/fuzz/seeds.h"
 #include "tests/platform/d3dx8/fixtures.h"
 #include "tests/platform/d3dx8/memory_device.h"
 
@@ -20,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string&)
+std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
 {
-    return {
+    std::vector<std::vector<unsigned char>> seeds;
+    if (!testdata.empty())
+        seeds = ReadSeedFolder(testdata + "/corpus/images");
+    std::vector<std::vector<unsigned char>> made {
         d3dx8test::MakeJpeg(24, 16, false),
         d3dx8test::MakeJpeg(24, 16, true),
         d3dx8test::MakeJpeg(9, 7, true, 75, true),
@@ -32,4 +36,6 @@ std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string&)
         d3dx8test::MakeBmp(8, true, {0x00112233, 0x00AABBCC}, {1, 0, 1, 0, 0, 0, 1, 1}),
         d3dx8test::MakeBmp(4, false, {0x00FF0000, 0x0000FF00}, {0x01, 0x10, 0, 0, 0x11, 0x00, 0, 0}),
     };
+    seeds.insert(seeds.end(), made.begin(), made.end());
+    return seeds;
 }

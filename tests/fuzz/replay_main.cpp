@@ -99,8 +99,10 @@ int main(int argc, char** argv)
     Lcg rng {0x5EED};
     for (const auto& seed : seeds) {
         run(seed);
-        // Fewer mutations of big seeds keep the run to seconds under the sanitizers.
-        size_t mutations = std::clamp<size_t>(4000000 / (seed.size() + 1), 8, 2048);
+        // Fewer mutations of big seeds, and of each seed of a big corpus, keep
+        // the run to seconds under the sanitizers.
+        size_t mutations = std::min(std::clamp<size_t>(4000000 / (seed.size() + 1), 8, 2048),
+                                    std::max<size_t>(8, 65536 / seeds.size()));
         for (size_t k = 0; k < mutations; ++k, ++runs)
             run(mutate(seed, rng));
     }

@@ -35,8 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
 {
     std::vector<std::vector<unsigned char>> seeds;
-    if (!testdata.empty())
+    if (!testdata.empty()) {
         seeds = ReadSeedFolder(testdata + "/xfiles");
+        for (auto& s : ReadSeedFolder(testdata + "/corpus/xfiles"))
+            seeds.push_back(std::move(s));
+    }
     std::vector<d3dx8test::XMeshFixture> meshes {d3dx8test::MakeTube("tube", 3, 5, 1.0f, 2.0f)};
     meshes[0].materialCount = 1;
     meshes[0].faceMaterials.assign(meshes[0].faces.size(), 0);

@@ -103,7 +103,8 @@ TEST_F(ResourceLoadingTest, MeshLoaderMergesTheYachtAndReadsTheSail)
         DWORD vertices, faces, materials;
     };
     // The yacht's three meshes merged (obj0 1323 / 1066, Box01 24 / 12, ChamferCyl01 54 / 96); the sail alone.
-    const Case cases[] = {{140, 1401, 1174, 0}, {139, 91, 150, 1}};
+    // The yacht names no material, so it has the one default material.
+    const Case cases[] = {{140, 1401, 1174, 1}, {139, 91, 150, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         DWORD size = 0;

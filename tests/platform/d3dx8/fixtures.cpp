@@ -27,6 +27,17 @@ unsigned char patternValue(int x, int y, int channel, int width, int height)
 
 Bytes MakeJpeg(int width, int height, bool progressive, int quality, bool grey)
 {
+    JpegOptions o;
+    o.width = width;
+    o.height = height;
+    o.progressive = progressive;
+    o.quality = quality;
+    o.grey = grey;
+    return MakeJpeg(o);
+}
+
+Bytes MakeJpeg(const JpegOptions& o)
+{
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -34,21 +45,30 @@ Bytes MakeJpeg(int width, int height, bool progressive, int quality, bool grey)
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = JDIMENSION(o.width);
+    info.image_height = JDIMENSION(o.height);
+    const bool inks = o.inks != JpegOptions::Inks::None;
+    info.input_components = inks ? 4 : o.grey ? 1 : 3;
+    info.in_color_space = inks ? JCS_CMYK : o.grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive)
+    jpeg_set_quality(&info, o.quality, TRUE);
+    if (inks) {
+        jpeg_set_colorspace(&info, o.inks == JpegOptions::Inks::Cmyk ? JCS_CMYK : JCS_YCCK);
+        for (int c = 0; c < 4; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    }
+    if (o.progressive)
         jpeg_simple_progression(&info);
+    info.arith_code = o.arithmetic;
+    info.restart_in_rows = int(o.restartRows);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(width) * info.input_components);
+    std::vector<unsigned char> row(size_t(o.width) * info.input_components);
     while (info.next_scanline < info.image_height) {
-        int y = int(info.next_scanline);
-        for (int x = 0; x < width; ++x)
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < o.width; ++x)
             for (int c = 0; c < info.input_components; ++c)
-                row[size_t(x) * info.input_components + c] = patternValue(x, y, c, width, height);
+                row[size_t(x) * info.input_components + c]
+                    = inks ? o.ink(x, y, c) : patternValue(x, y, c, o.width, o.height);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }

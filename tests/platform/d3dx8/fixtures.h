@@ -14,6 +14,19 @@ using Bytes = std::vector<unsigned char>;
 // A w x h colour (or grey) picture with gradients and edges, so that every
 // JPEG stage has work to do.
 Bytes MakeJpeg(int width, int height, bool progressive, int quality = 90, bool grey = false);
+
+// The same writer with the coding choices the decoder tests need.
+struct JpegOptions {
+    int width = 48, height = 64;
+    int quality = 90;
+    bool progressive = false, grey = false, arithmetic = false;
+    unsigned restartRows = 0; // a restart marker after every so many rows of blocks
+    // Four channels of ink (Adobe's inverted CMYK, 255 meaning none) from `ink`,
+    // stored as such or as YCCK, every channel at full resolution.
+    enum class Inks { None, Cmyk, Ycck } inks = Inks::None;
+    unsigned char (*ink)(int x, int y, int channel) = nullptr;
+};
+Bytes MakeJpeg(const JpegOptions& options);
 Bytes MakePng(int width, int height, bool alpha);
 // A 3 x 2 BMP of the given depth from its palette and stored rows (bottom-up unless topDown).
 Bytes MakeBmp(int bpp, bool topDown, const std::vector<uint32_t>& palette, const std::vector<unsigned char>& rows);

@@ -318,4 +318,25 @@ TEST(Mesh, PublicCubeTextAndBinaryLoadAlike)
     EXPECT_EQ(1u, a.materialCount);
 }
 
+// A file without materials still gives one: white, no texture, as a material
+// buffer the caller can read like any other.
+TEST(Mesh, FileWithoutMaterialsGetsTheDefault)
+{
+    MemoryDevice device;
+    Loaded l;
+    ASSERT_EQ(S_OK, load(device, d3dx8test::WriteXText({d3dx8test::MakeTube("plain", 2, 4, 1.0f, 1.0f)}), l));
+    ASSERT_EQ(1u, l.materialCount);
+    ASSERT_NE(nullptr, l.materials);
+    ASSERT_GE(l.materials->GetBufferSize(), sizeof(D3DXMATERIAL));
+    const D3DXMATERIAL& m = *static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer());
+    EXPECT_EQ(nullptr, m.pTextureFilename);
+    const D3DCOLORVALUE& d = m.MatD3D.Diffuse;
+    EXPECT_EQ((std::array<float, 4> {1, 1, 1, 1}), (std::array<float, 4> {d.r, d.g, d.b, d.a}));
+    EXPECT_EQ(0.0f, m.MatD3D.Power);
+    DWORD* attributes = nullptr;
+    ASSERT_EQ(S_OK, l.mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes));
+    EXPECT_TRUE(std::all_of(attributes, attributes + l.mesh->GetNumFaces(), [](DWORD a) { return a == 0; }));
+    l.mesh->UnlockAttributeBuffer();
+}
+
 } // namespace

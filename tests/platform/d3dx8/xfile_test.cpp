@@ -77,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Public, XTestFiles,
                     FileCase {"kwxport_test_cubewithvcolors.x", 12, 24, 1, 3,
                               "C:\\code\\sourceforge\\kwxport\\trunkMerged\\test\\data\\bottom.tga"},
                     FileCase {"fromtruespace_bin32.x", 6656, 4132, 1, 1, nullptr},
-                    FileCase {"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 0, nullptr},
-                    FileCase {"Testwuson.X", 3732, 3205, 1, 0, nullptr},
+                    // Without materials in the file: the one default material.
+                    FileCase {"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 1, nullptr},
+                    FileCase {"Testwuson.X", 3732, 3205, 1, 1, nullptr},
                     FileCase {"anim_test.x", 840, 1720, 1, 1, nullptr}),
     [](const auto& info) {
         std::string n = info.param.file;
@@ -227,12 +228,45 @@ AnimationSet Unused { Animation { { Tri } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; 
     EXPECT_NEAR(1.0f, d.normals[1], 1e-6);
     EXPECT_FLOAT_EQ(10.0f, d.positions[3 * 3]); // Shared's first vertex moved by Outer only
     EXPECT_FLOAT_EQ(0.0f, d.positions[6 * 3]);  // Loose untouched
-    // Red by reference; the meshes without materials share an added default.
+    // Red by reference; the meshes without materials share an added default:
+    // white, no power, no texture.
     ASSERT_EQ(2u, d.materials.size());
     EXPECT_FLOAT_EQ(1.0f, d.materials[0].diffuse[0]);
     EXPECT_FLOAT_EQ(5.0f, d.materials[0].power);
     EXPECT_EQ((std::vector<uint32_t> {0, 1, 1}), d.attributes);
+    for (float c : d.materials[1].diffuse)
+        EXPECT_EQ(1.0f, c);
+    EXPECT_EQ(0.0f, d.materials[1].power);
+    EXPECT_FALSE(d.materials[1].hasTexture);
     EXPECT_EQ((std::vector<uint32_t> {0, 1, 2, 3, 4, 5, 8, 7, 6}), d.indices);
+}
+
+// Several matrices in one frame: each applies to what follows it, on top of
+// the ones before, as a nested frame would.
+TEST(XFile, FrameTransformsAccumulateInOrder)
+{
+    const char* text = R"(xof 0303txt 0032
+Frame Outer {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,7,1;; }
+  Frame F {
+    Mesh Before { 3; 1;0;0;, 0;1;0;, 0;0;0;; 1; 3; 0,1,2;; }
+    FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }
+    Mesh Moved { 3; 1;0;0;, 0;1;0;, 0;0;0;; 1; 3; 0,1,2;; }
+    FrameTransformMatrix { 0,1,0,0, -1,0,0,0, 0,0,1,0, 0,0,0,1;; }
+    Mesh Turned { 3; 1;0;0;, 0;1;0;, 0;0;0;; 1; 3; 0,1,2;; }
+    Frame Child { Mesh Nested { 3; 1;0;0;, 0;1;0;, 0;0;0;; 1; 3; 0,1,2;; } }
+  }
+}
+)";
+    XMeshData d;
+    ASSERT_EQ(S_OK, parse(std::string(text), d));
+    ASSERT_EQ(12u, d.vertexCount());
+    auto at = [&](size_t vertex) { return std::vector<float>(&d.positions[vertex * 3], &d.positions[vertex * 3 + 3]); };
+    EXPECT_EQ((std::vector<float> {1, 0, 7}), at(0));  // Outer's only
+    EXPECT_EQ((std::vector<float> {11, 0, 7}), at(3)); // moved by 10 in x
+    // (1,0,0) turned to (0,1,0) first, then moved: the later matrix is the inner one.
+    EXPECT_EQ((std::vector<float> {10, 1, 7}), at(6));
+    EXPECT_EQ((std::vector<float> {10, 1, 7}), at(9)); // a child frame starts from there
 }
 
 TEST(XFile, MalformedInputsFail)
@@ -320,6 +354,134 @@ TEST(XFile, CorruptCompressedFileFails)
     ASSERT_TRUE(d3dx8test::ReadFile(dir + "/xfiles/OV_GetNextToken", b));
     XMeshData d;
     EXPECT_EQ(D3DXERR_INVALIDDATA, parse(b, d));
+}
+
+// ---- The public corpus ------------------------------------------------------
+
+std::string corpusXDir()
+{
+    const std::string base = d3dx8test::TestDataDir();
+    Bytes probe;
+    return !base.empty() && d3dx8test::ReadFile(base + "/corpus/xfiles/SOURCES.md", probe) ? base + "/corpus/xfiles/"
+                                                                                         : std::string();
+}
+
+// Every file of the corpus: the counts of the valid ones (the faces as assimp
+// counts them too, vertices after normals split them), and the code for the
+// cut, forged and empty ones.
+TEST(XFileCorpus, EveryFileLoadsOrIsRefused)
+{
+    const std::string dir = corpusXDir();
+    if (dir.empty())
+        GTEST_SKIP() << "X-file corpus absent: neither TW_TESTDATA nor ../shared/testdata holds corpus/xfiles";
+    struct Case {
+        const char* file;
+        HRESULT result;
+        size_t faces, vertices, materials;
+    } cases[] = {
+        {"derived-Dwarf-bzip-cut50.x", D3DXERR_INVALIDDATA, 0, 0, 0},
+        {"derived-bigship1-cut60.x", D3DXERR_INVALIDDATA, 0, 0, 0},
+        {"derived-car-tzip.x", S_OK, 1850, 1860, 5},
+        {"derived-heli-crlf.x", S_OK, 793, 780, 9},
+        {"derived-sphere0-hugecount.x", D3DXERR_INVALIDDATA, 0, 0, 0},
+        {"derived-teapot-bin64.x", S_OK, 2256, 1178, 1},
+        {"derived-tiger-tzip64.x", S_OK, 602, 303, 1},
+        {"derived-tiny-cut40.x", D3DXERR_INVALIDDATA, 0, 0, 0},
+        {"dxsdk-Airplane-airplane_2.x", S_OK, 596, 1282, 8},
+        {"dxsdk-ChairScene-room.x", S_OK, 933, 1583, 4},
+        {"dxsdk-CloudBox-skysphere.x", S_OK, 760, 2280, 1},
+        {"dxsdk-Crypt-vinestart.x", S_OK, 1392, 4176, 1},
+        {"dxsdk-Dwarf-Dwarf.x", S_OK, 5270, 15806, 9},
+        {"dxsdk-Dwarf-DwarfWithEffectInstance.x", S_OK, 5270, 15806, 9},
+        {"dxsdk-EffectParam-car2.x", S_OK, 47003, 141009, 5},
+        {"dxsdk-HDRCubeMap-room.x", S_OK, 24, 34, 3},
+        {"dxsdk-IrradianceVolume-acropolis_sky.x", S_OK, 240, 137, 1},
+        {"dxsdk-Lobby-lobby_skybox.x", S_OK, 12, 24, 6},
+        {"dxsdk-PRT_Demo-LandShark.x", S_OK, 22035, 22915, 1},
+        {"dxsdk-PRT_Demo-cube_on_plane.x", S_OK, 1073, 598, 2},
+        {"dxsdk-PixelMotionBlur-quad.x", S_OK, 2, 4, 1},
+        {"dxsdk-Scanner-scannerarm.x", S_OK, 6104, 18312, 1},
+        {"dxsdk-ShadowMap-spotlight.x", S_OK, 64, 53, 1},
+        {"dxsdk-StateManager-rock.x", S_OK, 445, 285, 2},
+        {"dxsdk-StateManager-scene.x", D3DXERR_LOADEDMESHASNODATA, 0, 0, 0},
+        {"dxsdk-Tiger-tiger.x", S_OK, 602, 303, 1},
+        {"dxsdk-Tiny-tiny.x", S_OK, 6841, 4432, 1},
+        {"dxsdk-misc-Cube.x", S_OK, 12, 24, 1},
+        {"dxsdk-misc-ball.x", S_OK, 224, 672, 1},
+        {"dxsdk-misc-bigship1.x", S_OK, 8686, 4647, 5},
+        {"dxsdk-misc-car.x", S_OK, 1850, 1860, 5},
+        {"dxsdk-misc-cell.x", S_OK, 12, 24, 3},
+        {"dxsdk-misc-heli.x", S_OK, 793, 780, 9},
+        {"dxsdk-misc-mslogo.x", S_OK, 2668, 2854, 1},
+        {"dxsdk-misc-shapes1.x", S_OK, 4136, 2814, 1},
+        {"dxsdk-misc-skullocc.x", S_OK, 60339, 31076, 1},
+        {"dxsdk-misc-sphere0.x", S_OK, 108, 56, 1},
+        {"dxsdk-misc-teapot.x", S_OK, 2256, 1178, 1},
+        {"irrlicht-earth.x", S_OK, 4512, 2307, 1},
+        {"irrlichtmt-coolguy_opt.x", S_OK, 136, 272, 1},
+        {"wine-d3dx9-box_xfile.x", S_OK, 12, 24, 2},
+        {"wine-d3dx9-framed_xfile.x", S_OK, 3, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes bytes;
+        ASSERT_TRUE(d3dx8test::ReadFile(dir + c.file, bytes));
+        XMeshData d;
+        ASSERT_EQ(c.result, parse(bytes, d));
+        EXPECT_EQ(c.faces, d.faceCount());
+        EXPECT_EQ(c.vertices, d.vertexCount());
+        EXPECT_EQ(c.materials, d.materials.size());
+        for (uint32_t i : d.indices)
+            ASSERT_LT(i, d.vertexCount());
+        for (uint32_t a : d.attributes)
+            ASSERT_LT(a, d.materials.size());
+    }
+}
+
+// The same model re-encoded (compressed text, 64-bit binary, CR LF) reads the same.
+TEST(XFileCorpus, ReencodedTwinsAgree)
+{
+    const std::string dir = corpusXDir();
+    if (dir.empty())
+        GTEST_SKIP() << "X-file corpus absent";
+    const std::pair<const char*, const char*> twins[] = {
+        {"derived-car-tzip.x", "dxsdk-misc-car.x"},
+        {"derived-heli-crlf.x", "dxsdk-misc-heli.x"},
+        {"derived-teapot-bin64.x", "dxsdk-misc-teapot.x"},
+        {"derived-tiger-tzip64.x", "dxsdk-Tiger-tiger.x"},
+    };
+    for (const auto& [derived, source] : twins) {
+        SCOPED_TRACE(derived);
+        Bytes a, b;
+        ASSERT_TRUE(d3dx8test::ReadFile(dir + derived, a));
+        ASSERT_TRUE(d3dx8test::ReadFile(dir + source, b));
+        XMeshData x, y;
+        ASSERT_EQ(S_OK, parse(a, x));
+        ASSERT_EQ(S_OK, parse(b, y));
+        expectSame(x, y);
+    }
+}
+
+// Wine's d3dx9 tests record the native library placing the framed file's three
+// meshes at z = 0, 2 and 5: the first before any matrix, the others after one
+// and after two.
+TEST(XFileCorpus, FramedFileMatricesAccumulate)
+{
+    const std::string dir = corpusXDir();
+    if (dir.empty())
+        GTEST_SKIP() << "X-file corpus absent";
+    Bytes bytes;
+    ASSERT_TRUE(d3dx8test::ReadFile(dir + "wine-d3dx9-framed_xfile.x", bytes));
+    XMeshData d;
+    ASSERT_EQ(S_OK, parse(bytes, d));
+    ASSERT_EQ(9u, d.vertexCount());
+    const float z[3] = {0.0f, 2.0f, 5.0f};
+    for (size_t v = 0; v < 9; ++v)
+        EXPECT_EQ(z[v / 3], d.positions[v * 3 + 2]) << "vertex " << v;
+    // The file's only material stands outside any mesh: the meshes take the default.
+    ASSERT_EQ(1u, d.materials.size());
+    EXPECT_EQ(1.0f, d.materials[0].diffuse[0]);
+    EXPECT_FALSE(d.materials[0].hasTexture);
 }
 
 } // namespace
