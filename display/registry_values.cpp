@@ -51,22 +51,30 @@ bool ReadTextValue(HKEY key, const char* name, char* text, DWORD size)
     return true;
 }
 
-void WriteDwordValue(HKEY key, const char* name, DWORD value)
+bool HasValue(HKEY key, const char* name)
 {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-void WriteGuidValue(HKEY key, const char* name, const GUID& value)
+LONG WriteDwordValue(HKEY key, const char* name, DWORD value)
 {
-    RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
-HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex)
+LONG WriteGuidValue(HKEY key, const char* name, const GUID& value)
+{
+    return RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex, LONG* error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "Screen %u", monitorIndex + 1);
     HKEY screenKey = nullptr;
-    if (RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr) != ERROR_SUCCESS)
+    const LONG result = RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr);
+    if (error)
+        *error = result;
+    if (result != ERROR_SUCCESS)
         return nullptr;
     return screenKey;
 }

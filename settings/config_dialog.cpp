@@ -1,7 +1,10 @@
 // The configuration dialog's procedure and the ocean saver's hook that shows
 // it. The sub-dialogs edit the application object; only OK here writes it to
-// the registry, and Cancel reads the registry back over it.
+// the registry, and Cancel reads the registry back over it. A save on OK that
+// cannot be written says so in a message box.
 #include "settings/config_dialog.h"
+
+#include <cstdio>
 
 #include "display/display_settings_dialog.h"
 #include "media/dialog_templates.h"
@@ -22,6 +25,18 @@ constexpr SliderRange sliderRanges[] = {
     {1020, 0, 100}, // wind strength
     {1021, 0, 8},   // water quality
 };
+
+// The user's choices are lost when OK cannot store them, so OK says so; the
+// store left the file as it was and named it on stderr.
+void ReportFailedSave(const COceanSaverApp& app, HWND dialog, int error)
+{
+    const char* why = error == ERROR_ACCESS_DENIED ? "the settings folder cannot be written"
+                                                   : "writing the settings file failed";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Your settings could not be saved: %s. The settings stored before stay as they were.", why);
+    MessageBoxA(dialog, text, app.title, MB_OK | MB_ICONERROR);
+}
 
 void Init(COceanSaverApp& app, HWND dialog)
 {
@@ -63,7 +78,8 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         switch (LOWORD(wParam)) {
         case IDOK:
             SettingsFromDialog(app->settings, dialog);
-            app->SaveSettings();
+            if (const int error = app->SaveSettings())
+                ReportFailedSave(*app, dialog, error);
             EndDialog(dialog, IDOK);
             break;
         case IDCANCEL:

@@ -2,6 +2,7 @@
 // water's noise for every run.
 #include "shell/ocean_saver_app.h"
 
+#include "display/registry_values.h"
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -55,14 +56,14 @@ void COceanSaverApp::LoadSettings()
 int COceanSaverApp::SaveSettings()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return 0;
-    settings.WriteSettingsTable(key);
-    WriteDisplaySettings(key);
-    WriteSoundSettings(key, soundVolume, soundBalance, soundMute);
+    if (const LONG opened =
+            RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        return static_cast<int>(opened);
+    LONG result = settings.WriteSettingsTable(key);
+    result = FirstFailure(result, WriteDisplaySettings(key));
+    result = FirstFailure(result, WriteSoundSettings(key, soundVolume, soundBalance, soundMute));
     RegCloseKey(key);
-    return 0;
+    return static_cast<int>(result);
 }
 
 // The scene hooks: each works on the scene of the current screen device,

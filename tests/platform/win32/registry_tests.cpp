@@ -518,12 +518,12 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        reg::Key root;
+        reg::Tree tree;
         std::string error;
-        ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, root, error)) << error;
-        const reg::Key* saver = root.Find({"Software", "Orlumin Software", "Screensavers", "Tidewander"});
-        ASSERT_NE(saver, nullptr);
-        const reg::Value* blob = saver->FindValue("Blob");
+        ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, tree, error)) << error;
+        const reg::Tree::KeyId saver = tree.Find({"Software", "Orlumin Software", "Screensavers", "Tidewander"});
+        ASSERT_NE(saver, reg::Tree::kNoKey);
+        const reg::Value* blob = tree.FindValue(saver, "Blob");
         ASSERT_NE(blob, nullptr);
         ASSERT_TRUE(blob->data.size() == 40000 || blob->data.size() == 25000) << blob->data.size();
         EXPECT_EQ(std::count(blob->data.begin(), blob->data.end(), blob->data[0]), long(blob->data.size()));
