@@ -630,21 +630,29 @@ struct FileRead {
     bool racy = false;
 };
 
-bool changedLately(const Identity& identity)
+long long realtimeNs()
 {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    const long long nowNs = (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
-    const long long latest = std::max(identity.modifiedNs, identity.changedNs);
-    return nowNs - latest < 2000000000LL; // FAT's two seconds, the coarsest clock in use
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Whether a change after a read made at readNs could keep the identity: file
+// times tick with the kernel's coarse clock (a few milliseconds); a second
+// leaves room for slower filesystem clocks.
+bool changedLately(const Identity& identity, long long readNs)
+{
+    return readNs - std::max(identity.modifiedNs, identity.changedNs) < 1000000000LL;
 }
 
 size_t hashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
 // The whole file and the identity of what was read; false with errno in error.
-bool readText(const std::string& path, std::string& text, Identity& identity, int& error)
+// readNs is the time before the read began.
+bool readText(const std::string& path, std::string& text, Identity& identity, int& error, long long& readNs)
 {
     error = 0;
+    readNs = realtimeNs();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = errno;
@@ -681,12 +689,12 @@ bool readText(const std::string& path, std::string& text, Identity& identity, in
     return error == 0;
 }
 
-FileRead parseRead(const std::string& text, const Identity& identity, Hive hive)
+FileRead parseRead(const std::string& text, const Identity& identity, long long readNs, Hive hive)
 {
     FileRead result;
     result.identity = identity;
     result.textHash = hashText(text);
-    result.racy = changedLately(identity);
+    result.racy = changedLately(identity, readNs);
     if (!ParseHive(text, hive, *result.tree, result.why)) {
         result.state = FileState::Unreadable;
         return result;
@@ -747,13 +755,14 @@ FileRead& currentRead(const std::string& path, Hive hive)
     std::string text;
     Identity identity;
     int error = 0;
-    if (!readText(path, text, identity, error)) {
+    long long readNs = 0;
+    if (!readText(path, text, identity, error, readNs)) {
         fresh = failedRead(identity, error);
     } else if (known && identity == it->second.identity && hashText(text) == it->second.textHash) {
-        it->second.racy = changedLately(identity);
+        it->second.racy = changedLately(identity, readNs);
         return it->second;
     } else {
-        fresh = parseRead(text, identity, hive);
+        fresh = parseRead(text, identity, readNs, hive);
     }
     if (fresh.state == FileState::Unreadable)
         reportUnreadable(path, fresh, HiveIsWritable(hive));
