@@ -637,12 +637,12 @@ long long realtimeNs()
     return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
-// Whether a change after a read made at readNs could keep the identity: file
-// times tick with the kernel's coarse clock (a few milliseconds); a second
-// leaves room for slower filesystem clocks.
+// Whether a change after a read made at readNs could keep the identity: the
+// times of Linux's own filesystems tick with the kernel's coarse clock, at
+// most 10 ms; 50 ms leaves a margin. (FAT's two-second times would not.)
 bool changedLately(const Identity& identity, long long readNs)
 {
-    return readNs - std::max(identity.modifiedNs, identity.changedNs) < 1000000000LL;
+    return readNs - std::max(identity.modifiedNs, identity.changedNs) < 50000000LL;
 }
 
 size_t hashText(std::string_view text) { return std::hash<std::string_view>{}(text); }

@@ -22,6 +22,7 @@
 
 #include "platform/win32/registry.h"
 #include "platform/win32/registry_store.h"
+#include "tests/support/big_settings_file.h"
 
 namespace fs = std::filesystem;
 namespace reg = win32::registry;
@@ -540,68 +541,14 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
 
 namespace {
 
-// A settings file of about a megabyte in the layout people and the writer
-// use: many keys, each with numbers, texts and byte lists. Every value is
-// returned with the name and bytes it must read back as.
-struct BigFile {
-    std::string text;
-    struct Entry {
-        std::string key, name;
-        DWORD type;
-        std::vector<BYTE> data;
-    };
-    std::vector<Entry> entries;
-};
-
-BigFile MakeBigFile(size_t targetBytes)
-{
-    BigFile file;
-    file.text = "REGEDIT4\n\n";
-    std::mt19937 random(7);
-    for (int k = 0; file.text.size() < targetBytes; ++k) {
-        const std::string key = std::string(kSaverKey) + "\\Group " + std::to_string(k % 17) + "\\Item " +
-                                std::to_string(k);
-        file.text += "[HKEY_CURRENT_USER\\" + key + "]\n";
-        for (int v = 0; v < 12; ++v) {
-            BigFile::Entry e{key, "Value " + std::to_string(v), REG_DWORD, {}};
-            char line[128];
-            if (v % 3 == 0) {
-                const DWORD n = DWORD(random());
-                e.data = {BYTE(n), BYTE(n >> 8), BYTE(n >> 16), BYTE(n >> 24)};
-                std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\n", e.name.c_str(), unsigned(n));
-                file.text += line;
-            } else if (v % 3 == 1) {
-                e.type = REG_SZ;
-                const std::string s = "text " + std::to_string(random() % 100000) + " of item " + std::to_string(k);
-                e.data = textBytes(s);
-                file.text += "\"" + e.name + "\"=\"" + s + "\"\n";
-            } else {
-                e.type = REG_BINARY;
-                file.text += "\"" + e.name + "\"=hex:";
-                for (int b = 0; b < 40; ++b) {
-                    e.data.push_back(BYTE(random()));
-                    std::snprintf(line, sizeof line, "%02x%s", e.data.back(), b + 1 < 40 ? "," : "");
-                    file.text += line;
-                    if (b == 19)
-                        file.text += "\\\n  ";
-                }
-                file.text += "\n";
-            }
-            file.entries.push_back(std::move(e));
-        }
-        file.text += "\n";
-    }
-    return file;
-}
-
 TEST_F(Registry, AMegabyteFileReadsEveryValue)
 {
-    const BigFile big = MakeBigFile(1 << 20);
+    const twtest::BigSettingsFile big = twtest::MakeBigSettingsFile(1 << 20, kSaverKey);
     ASSERT_GE(big.text.size(), size_t(1) << 20);
     writeText(userFile(), big.text);
     std::string lastKey;
     HKEY key = nullptr;
-    for (const BigFile::Entry& e : big.entries) {
+    for (const twtest::BigSettingsFile::Entry& e : big.entries) {
         if (e.key != lastKey) {
             if (key)
                 RegCloseKey(key);
@@ -625,7 +572,7 @@ TEST_F(Registry, AMegabyteFileReadsEveryValue)
     reg::Tree tree;
     std::string error;
     ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, tree, error)) << error;
-    for (const BigFile::Entry& e : big.entries) {
+    for (const twtest::BigSettingsFile::Entry& e : big.entries) {
         std::vector<std::string> path;
         ASSERT_TRUE(reg::SplitKeyPath(e.key, path));
         const reg::Value* value = tree.FindValue(tree.Find(path), e.name);
