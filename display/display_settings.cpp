@@ -68,7 +68,8 @@ LONG CSaverApp::WriteDisplaySettings(HKEY key)
             result = FirstFailure(result, opened);
             continue;
         }
-        result = FirstFailure(result, WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
+        result = FirstFailure(result,
+                              WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
         result = FirstFailure(result, WriteDwordValue(screenKey, "Disable Hardware",
                                                       static_cast<DWORD>(adapter.disableHardware)));
         result = FirstFailure(result, WriteDwordValue(screenKey, "Width", adapter.preferredMode.width));

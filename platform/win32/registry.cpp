@@ -153,7 +153,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
         return ERROR_ACCESS_DENIED;
     std::shared_ptr<const reg::Tree> tree = reg::LoadHive(open.where, open.hive);
     const reg::Tree::KeyId found = tree->Find(open.path);
-    const reg::Value* value = found != reg::Tree::kNoKey ? tree->FindValue(found, valueName ? valueName : "") : nullptr;
+    const reg::Value* value =
+        found != reg::Tree::kNoKey ? tree->FindValue(found, valueName ? valueName : "") : nullptr;
     if (!value)
         return ERROR_FILE_NOT_FOUND;
 

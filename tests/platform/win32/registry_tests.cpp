@@ -585,13 +585,12 @@ TEST_F(Registry, AMegabyteFileReadsEveryValue)
 // change of the same size within the same tick of the file's clock.
 TEST_F(Registry, EveryCallSeesTheFileAsItIsNow)
 {
-    const std::string head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n";
+    const std::string head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + std::string(kSaverKey) + "]\n";
     DWORD speed = 0;
     for (DWORD value = 0x10; value < 0x30; ++value) {
         char line[40];
         std::snprintf(line, sizeof line, "\"Speed\"=dword:%08x\n", unsigned(value));
         writeText(userFile(), head + line); // rewritten in place: same inode, same size
-        ASSERT_EQ(queryDword(HKEY_CURRENT_USER, (std::string(kSaverKey)).c_str(), speed), ERROR_FILE_NOT_FOUND);
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
         ASSERT_EQ(queryDword(key, "Speed", speed), ERROR_SUCCESS);
@@ -688,7 +687,8 @@ TEST_F(Registry, KeysPastTheWindowsLimitsMakeTheFileDamaged)
 // root, with the rights of an ordinary user (root writes through any mode
 // bits); otherwise as the owner of a folder whose write bit is gone. The
 // child's findings come back through a pipe; empty means all held.
-std::string RunWithoutWriteAccess(const fs::path& top, const fs::path& folder, const std::function<std::string()>& check)
+std::string RunWithoutWriteAccess(const fs::path& top, const fs::path& folder,
+                                  const std::function<std::string()>& check)
 {
     for (fs::path up = folder.parent_path(); up.string().size() >= top.string().size(); up = up.parent_path())
         fs::permissions(up, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

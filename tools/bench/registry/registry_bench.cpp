@@ -110,7 +110,8 @@ void StartUpFirstRead(benchmark::State& state)
         state.ResumeTiming();
         startUp.ReadAtStartUp();
     }
-    if (startUp.app.settings.number(SaverSettings::Speed) != 0x33 || startUp.app.adapters[1]->preferredMode.width != 800)
+    if (startUp.app.settings.number(SaverSettings::Speed) != 0x33 ||
+        startUp.app.adapters[1]->preferredMode.width != 800)
         state.SkipWithError("the stored values were not read");
 }
 BENCHMARK(StartUpFirstRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
