@@ -271,12 +271,17 @@ TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
                            &disposition);
     EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY)) << "key names ignore case";
 
-    // The empty keys, the intermediate ones included, are in the file.
+    // The empty keys, the intermediate ones included, survive the file: a
+    // leaf has its own line, the keys on its way come back with it.
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orlumin Software", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
     std::string file = readText(userFile());
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander\\Screen 1]\n"),
               std::string::npos) << file;
+    reg::Tree parsed;
+    std::string error;
+    ASSERT_TRUE(reg::ParseHive(file, reg::Hive::CurrentUser, parsed, error)) << error;
+    EXPECT_NE(parsed.Find({"Software", "Orlumin Software"}), reg::Tree::kNoKey);
 
     // A value set through one handle reads through another on the same key.
     ASSERT_EQ(setDword(screen, "Width", 800), ERROR_SUCCESS);
