@@ -59,6 +59,17 @@ protected:
         Set(sub, name, REG_DWORD, &value, sizeof value);
     }
 
+    // The per-monitor values of one "Screen %d" subkey, the identifier aside.
+    void SetScreen(const std::string& sub, DWORD leaveBlack, DWORD disableHardware, DWORD width, DWORD height,
+                   DWORD format)
+    {
+        SetDword(sub, "Leave Black", leaveBlack);
+        SetDword(sub, "Disable Hardware", disableHardware);
+        SetDword(sub, "Width", width);
+        SetDword(sub, "Height", height);
+        SetDword(sub, "Format", format);
+    }
+
     void SetGuid(const std::string& sub, const GUID& id)
     {
         Set(sub, "Adapter ID", REG_BINARY, &id, sizeof id);
@@ -162,11 +173,7 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryValue)
 TEST_F(SettingsTest, AnotherCardsValuesApplyOnlyLeaveBlackAndTheNextWriteTakesThisCard)
 {
     SetGuid("Screen 2", CardId(77));
-    SetDword("Screen 2", "Leave Black", 1);
-    SetDword("Screen 2", "Disable Hardware", 1);
-    SetDword("Screen 2", "Width", 1024);
-    SetDword("Screen 2", "Height", 768);
-    SetDword("Screen 2", "Format", 22);
+    SetScreen("Screen 2", 1, 1, 1024, 768, 22);
     // Monitor 1 without an identifier: its mode applies to whatever card drives it.
     SetDword("Screen 1", "Width", 800);
     SetDword("Screen 1", "Height", 600);
@@ -278,11 +285,7 @@ TEST_F(SettingsTest, AnAdapterIdOfTheWrongFormIsAnotherCards)
         twtest::TempConfigHome fresh;
         if (c.stored)
             Set("Screen 1", "Adapter ID", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
-        SetDword("Screen 1", "Leave Black", 1);
-        SetDword("Screen 1", "Disable Hardware", 1);
-        SetDword("Screen 1", "Width", 800);
-        SetDword("Screen 1", "Height", 600);
-        SetDword("Screen 1", "Format", 23);
+        SetScreen("Screen 1", 1, 1, 800, 600, 23);
         COceanSaverApp app;
         Prepare(app, {0});
         app.LoadSettings();
