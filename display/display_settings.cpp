@@ -31,12 +31,16 @@ void CSaverApp::ReadDisplaySettings(HKEY key)
         const HKEY screenKey = OpenScreenKey(key, m);
         if (!screenKey)
             continue;
+        // An identifier of another size or type names no card of ours: it is
+        // a foreign card's, never the "none stored" that fits every card.
         GUID stored = {};
-        ReadGuidValue(screenKey, "Adapter ID", &stored);
+        const bool sameCard = ReadGuidValue(screenKey, "Adapter ID", &stored)
+                                  ? stored == adapter.identifier.DeviceIdentifier || stored == GUID{}
+                                  : !HasValue(screenKey, "Adapter ID");
         DWORD leaveBlack = static_cast<DWORD>(adapter.leaveBlack);
         if (ReadDwordValue(screenKey, "Leave Black", &leaveBlack))
             adapter.leaveBlack = static_cast<BOOL>(leaveBlack);
-        if (stored == adapter.identifier.DeviceIdentifier || stored == GUID{}) {
+        if (sameCard) {
             DWORD disableHardware = static_cast<DWORD>(adapter.disableHardware);
             if (ReadDwordValue(screenKey, "Disable Hardware", &disableHardware))
                 adapter.disableHardware = static_cast<BOOL>(disableHardware);
@@ -51,23 +55,29 @@ void CSaverApp::ReadDisplaySettings(HKEY key)
     }
 }
 
-void CSaverApp::WriteDisplaySettings(HKEY key)
+LONG CSaverApp::WriteDisplaySettings(HKEY key)
 {
-    WriteDwordValue(key, "AllScreensSame", allScreensSame);
+    LONG result = WriteDwordValue(key, "AllScreensSame", allScreensSame);
     for (DWORD m = 0; m < monitorCount; ++m) {
         const int32_t a = monitors[m].adapterIndex;
         if (a < 0 || static_cast<DWORD>(a) >= adapterCount || !adapters[a])
             continue;
         const AdapterRecord& adapter = *adapters[a];
-        const HKEY screenKey = OpenScreenKey(key, m);
-        if (!screenKey)
+        LONG opened = ERROR_SUCCESS;
+        const HKEY screenKey = OpenScreenKey(key, m, &opened);
+        if (!screenKey) {
+            result = FirstFailure(result, opened);
             continue;
-        WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack));
-        WriteDwordValue(screenKey, "Disable Hardware", static_cast<DWORD>(adapter.disableHardware));
-        WriteDwordValue(screenKey, "Width", adapter.preferredMode.width);
-        WriteDwordValue(screenKey, "Height", adapter.preferredMode.height);
-        WriteDwordValue(screenKey, "Format", adapter.preferredMode.format);
-        WriteGuidValue(screenKey, "Adapter ID", adapter.identifier.DeviceIdentifier);
+        }
+        result = FirstFailure(result,
+                              WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
+        result = FirstFailure(result, WriteDwordValue(screenKey, "Disable Hardware",
+                                                      static_cast<DWORD>(adapter.disableHardware)));
+        result = FirstFailure(result, WriteDwordValue(screenKey, "Width", adapter.preferredMode.width));
+        result = FirstFailure(result, WriteDwordValue(screenKey, "Height", adapter.preferredMode.height));
+        result = FirstFailure(result, WriteDwordValue(screenKey, "Format", adapter.preferredMode.format));
+        result = FirstFailure(result, WriteGuidValue(screenKey, "Adapter ID", adapter.identifier.DeviceIdentifier));
         RegCloseKey(screenKey);
     }
+    return result;
 }

@@ -5,12 +5,15 @@
 
 #include "platform/win32/registry.h"
 
-HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex)
+HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex, LONG* error)
 {
     char name[32];
     std::snprintf(name, sizeof name, "Screen %u", monitorIndex + 1);
     HKEY screenKey = nullptr;
-    if (RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr) != ERROR_SUCCESS)
+    const LONG result = RegCreateKeyExA(saverKey, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screenKey, nullptr);
+    if (error)
+        *error = result;
+    if (result != ERROR_SUCCESS)
         return nullptr;
     return screenKey;
 }

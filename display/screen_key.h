@@ -5,5 +5,6 @@
 #include "platform/win32/types.h"
 
 // The "Screen %d" subkey (monitor index + 1) of the saver's key, opened with
-// full access and created when missing; null when that fails.
-HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex);
+// full access and created when missing; null when that fails, with the
+// reason in error when asked.
+HKEY OpenScreenKey(HKEY saverKey, DWORD monitorIndex, LONG* error = nullptr);

@@ -63,10 +63,14 @@ void CSceneMesh::Draw()
 {
     IDirect3DDevice8* device = renderContext.currentDevice;
     const CCruiseCamera* camera = renderContext.currentCamera;
-    if (!device || !camera || renderContext.currentMeshShader == 0 || !vertexBuffer || !indexBuffer || faceCount == 0)
+    if (!device)
         return;
+    // Bound even when nothing is drawn: the sail after an empty hull is
+    // textured by what the hull binds.
     if (texture)
         device->SetTexture(0, texture);
+    if (!camera || renderContext.currentMeshShader == 0 || !vertexBuffer || !indexBuffer || faceCount == 0)
+        return;
     device->SetStreamSource(0, vertexBuffer, kVertexStride);
     device->SetIndices(indexBuffer, 0);
 

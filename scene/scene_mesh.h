@@ -15,7 +15,8 @@ public:
     // Texture id 0: none (the texture held before stays).
     void Load(WORD meshId, WORD textureId);
     // On the render context's device with its camera and mesh shader; draws
-    // nothing while the mesh is empty or no mesh shader exists.
+    // nothing while the mesh is empty or no mesh shader exists, but binds its
+    // texture all the same.
     void Draw();
     // Texture, then index buffer, then vertex buffer; the mesh is empty after.
     void Release();

@@ -1,8 +1,12 @@
 // The configuration dialog's procedure. The sub-dialogs edit the application
 // object; only OK here writes it to the registry, and Cancel reads the
-// registry back over it.
+// registry back over it. A save on OK that cannot be written says so in a
+// message box.
 #include "settings/config_dialog.h"
 
+#include <cstdio>
+
+#include "platform/win32/hresult.h"
 #include "settings/web_page.h"
 
 namespace {
@@ -20,6 +24,18 @@ constexpr SliderRange sliderRanges[] = {
     {1020, 0, 100}, // wind strength
     {1021, 0, 8},   // water quality
 };
+
+// The user's choices are lost when OK cannot store them, so OK says so; the
+// store left the file as it was and named it on stderr.
+void ReportFailedSave(ConfigDialogHost& host, HWND dialog, int error)
+{
+    const char* why = error == ERROR_ACCESS_DENIED ? "the settings folder cannot be written"
+                                                   : "writing the settings file failed";
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Your settings could not be saved: %s. The settings stored before stay as they were.", why);
+    MessageBoxA(dialog, text, host.Title(), MB_OK | MB_ICONERROR);
+}
 
 void Init(ConfigDialogHost& host, HWND dialog)
 {
@@ -63,7 +79,8 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         switch (LOWORD(wParam)) {
         case IDOK:
             SettingsFromDialog(host->Settings(), dialog);
-            host->SaveSettings();
+            if (const int error = host->SaveSettings())
+                ReportFailedSave(*host, dialog, error);
             openHost = nullptr;
             EndDialog(dialog, IDOK);
             break;

@@ -17,10 +17,13 @@ inline constexpr int visitOnlineButton = 1019;
 class ConfigDialogHost {
 public:
     virtual SaverSettings& Settings() = 0;
-    virtual void SaveSettings() = 0;
+    // 0, or the Win32 error of the first value that could not be written.
+    virtual int SaveSettings() = 0;
     virtual void LoadSettings() = 0;
     virtual void ShowDisplaySettings(HWND dialog) = 0;
     virtual void ShowSoundSettings(HWND dialog) = 0;
+    // The caption of the dialog's message boxes.
+    virtual const char* Title() = 0;
 
 protected:
     ~ConfigDialogHost() = default;

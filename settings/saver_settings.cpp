@@ -35,9 +35,11 @@ void SaverSettings::ReadSettingsTable(HKEY key)
     }
 }
 
-void SaverSettings::WriteSettingsTable(HKEY key) const
+LONG SaverSettings::WriteSettingsTable(HKEY key) const
 {
+    LONG result = ERROR_SUCCESS;
     for (const SettingEntry& row : rows)
         if (row.kind == SettingKind::SliderNumber)
-            WriteDwordValue(key, row.valueName, row.number);
+            result = FirstFailure(result, WriteDwordValue(key, row.valueName, row.number));
+    return result;
 }

@@ -25,7 +25,8 @@ public:
     // row's type and size leaves the row as it was.
     void ReadSettingsTable(HKEY key);
     // Writes every slider-number row; the external text is never written.
-    void WriteSettingsTable(HKEY key) const;
+    // Returns the first write that failed, or ERROR_SUCCESS.
+    LONG WriteSettingsTable(HKEY key) const;
 
     DWORD number(Row row) const { return rows[row].number; }
     const char* text(Row row) const { return rows[row].text; }

@@ -49,8 +49,10 @@ BOOL LaunchDefaultBrowser(const char* url)
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", 0, KEY_READ, &key) != ERROR_SUCCESS)
         return FALSE;
-    char command[MAX_PATH] = {};
-    DWORD size = sizeof command - 1;
+    // The registry is given all 260 characters; the extra byte ends a text
+    // stored without its terminator.
+    char command[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH;
     const LONG read = RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(command), &size);
     RegCloseKey(key);
     if (read != ERROR_SUCCESS)

@@ -4,6 +4,7 @@
 
 #include "display/display_settings_dialog.h"
 #include "media/dialog_templates.h"
+#include "platform/win32/registry_values.h"
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -27,8 +28,9 @@ public:
     explicit ConfigHost(COceanSaverApp& app) : app(app) {}
 
     SaverSettings& Settings() override { return app.settings; }
-    void SaveSettings() override { app.SaveSettings(); }
+    int SaveSettings() override { return app.SaveSettings(); }
     void LoadSettings() override { app.LoadSettings(); }
+    const char* Title() override { return app.title; }
     void ShowDisplaySettings(HWND dialog) override { OpenDisplaySettingsDialog(dialog); }
     void ShowSoundSettings(HWND dialog) override
     {
@@ -81,14 +83,14 @@ void COceanSaverApp::LoadSettings()
 int COceanSaverApp::SaveSettings()
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
-        return 0;
-    settings.WriteSettingsTable(key);
-    WriteDisplaySettings(key);
-    WriteSoundSettings(key, soundVolume, soundBalance, soundMute);
+    if (const LONG opened =
+            RegCreateKeyExA(HKEY_CURRENT_USER, registryPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        return static_cast<int>(opened);
+    LONG result = settings.WriteSettingsTable(key);
+    result = FirstFailure(result, WriteDisplaySettings(key));
+    result = FirstFailure(result, WriteSoundSettings(key, soundVolume, soundBalance, soundMute));
     RegCloseKey(key);
-    return 0;
+    return static_cast<int>(result);
 }
 
 // The scene hooks: each works on the scene of the current screen device,

@@ -27,6 +27,8 @@ public:
     // Reads and writes the saver's table and the display settings in one pass
     // over the saver's key; nothing happens when the key cannot be had.
     void LoadSettings() override;
+    // 0 when every value was stored, else the Win32 error of the first
+    // write that failed; every value is tried either way.
     int SaveSettings();
     // The configuration dialog, owned by the window of the /c switch if one was given.
     void ShowConfigDialog() override;

@@ -91,7 +91,7 @@ public:
 
     // Display settings.
     void ReadDisplaySettings(HKEY key);
-    void WriteDisplaySettings(HKEY key);
+    LONG WriteDisplaySettings(HKEY key); // the first write that failed, or ERROR_SUCCESS
 
     // Status painting.
     void AnimateErrorBox();

@@ -21,9 +21,9 @@ void QueryDword(HKEY key, const char* name, DWORD& member)
         member = value;
 }
 
-void SetDword(HKEY key, const char* name, DWORD value)
+LONG SetDword(HKEY key, const char* name, DWORD value)
 {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 } // namespace
@@ -39,9 +39,13 @@ void ReadSoundSettings(HKEY key, DWORD& soundVolume, DWORD& soundBalance, DWORD&
         soundBalance = 51;
 }
 
-void WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute)
+LONG WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute)
 {
-    SetDword(key, kVolumeName, soundVolume);
-    SetDword(key, kBalanceName, soundBalance);
-    SetDword(key, kMuteName, soundMute);
+    // Each is written whatever the others did; the first failure is returned.
+    const LONG results[] = {SetDword(key, kVolumeName, soundVolume), SetDword(key, kBalanceName, soundBalance),
+                            SetDword(key, kMuteName, soundMute)};
+    for (LONG result : results)
+        if (result != ERROR_SUCCESS)
+            return result;
+    return ERROR_SUCCESS;
 }

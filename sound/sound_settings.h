@@ -9,4 +9,5 @@
 // Reads the values present under the open key into the members, then corrects
 // a volume or balance outside 1..101 (to 101 and 51).
 void ReadSoundSettings(HKEY key, DWORD& soundVolume, DWORD& soundBalance, DWORD& soundMute);
-void WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute);
+// Returns the first write that failed, or ERROR_SUCCESS.
+LONG WriteSoundSettings(HKEY key, DWORD soundVolume, DWORD soundBalance, DWORD soundMute);

@@ -10,8 +10,11 @@
 
 namespace water {
 
-// Grid points are clamped into this square before sampling, so a vertex is
-// always finite and its fixed-point coordinates never overflow.
+// A grid point through the eye's plane (w = 0) divides to an infinity, or to
+// NaN, and is stored at this distance instead (NaN on the low side), so every
+// vertex is finite. Every finite point is stored as computed; converted to
+// fixed point beyond the 32-bit range it gives INT32_MIN, as NearestInt does.
+// A normal whose length overflows is (0, 1, 0), as a degenerate one is.
 inline constexpr float kFarCoordinate = 1.0e6f;
 
 struct HeightSampler {

@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include <limits>
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -151,6 +153,13 @@ void FillRow(const HeightSampler& field, const RowFill& row)
 {
     const __m256 v = _mm256_set1_ps(row.v), w = _mm256_set1_ps(row.oneMinusV);
     const __m256 farPlus = _mm256_set1_ps(kFarCoordinate), farMinus = _mm256_set1_ps(-kFarCoordinate);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    const __m256 largest = _mm256_set1_ps(std::numeric_limits<float>::max()), zero = _mm256_setzero_ps();
+    // Infinities and NaN to the far distance, NaN on the low side; finite values pass.
+    auto finite = [&](__m256 value) {
+        const __m256 guard = _mm256_blendv_ps(farMinus, farPlus, _mm256_cmp_ps(value, zero, _CMP_GT_OQ));
+        return _mm256_blendv_ps(guard, value, _mm256_cmp_ps(_mm256_and_ps(value, magnitude), largest, _CMP_LE_OQ));
+    };
     const __m256 offX = _mm256_set1_ps(field.offsetX), offZ = _mm256_set1_ps(field.offsetZ);
     const __m256 cellScale = _mm256_set1_ps(1556.48f), heightScale = _mm256_set1_ps(0.9f);
     const __m256 amplitude = _mm256_set1_ps(field.amplitudeScale);
@@ -162,10 +171,8 @@ void FillRow(const HeightSampler& field, const RowFill& row)
                                         _mm256_mul_ps(_mm256_loadu_ps(row.lowerZ + i), w));
         const __m256 qw = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(row.upperW + i), v),
                                         _mm256_mul_ps(_mm256_loadu_ps(row.lowerW + i), w));
-        // max and min keep the first operand only when it compares beyond the
-        // bound, so NaN goes to the lower bound as in the scalar clamp.
-        const __m256 x = _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(qx, qw), farMinus), farPlus);
-        const __m256 z = _mm256_min_ps(_mm256_max_ps(_mm256_div_ps(qz, qw), farMinus), farPlus);
+        const __m256 x = finite(_mm256_div_ps(qx, qw));
+        const __m256 z = finite(_mm256_div_ps(qz, qw));
         const __m256i cx = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(x, offX), cellScale));
         const __m256i cz = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_add_ps(z, offZ), cellScale));
         __m256i sum = _mm256_setzero_si256();
@@ -190,7 +197,7 @@ void FillRow(const HeightSampler& field, const RowFill& row)
 void NormalsRow(const RowNormals& r)
 {
     const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
-    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 sign = _mm256_set1_ps(-0.0f), largest = _mm256_set1_ps(std::numeric_limits<float>::max());
     for (int i = 1; i + 1 < r.columns; i += 8) {
         const __m256 ax = _mm256_sub_ps(_mm256_loadu_ps(r.x[1] + i + 1), _mm256_loadu_ps(r.x[1] + i - 1));
         const __m256 ay = _mm256_sub_ps(_mm256_loadu_ps(r.y[1] + i + 1), _mm256_loadu_ps(r.y[1] + i - 1));
@@ -203,7 +210,8 @@ void NormalsRow(const RowNormals& r)
         const __m256 cz = _mm256_sub_ps(_mm256_mul_ps(bx, ay), _mm256_mul_ps(by, ax));
         const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(
             _mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)), _mm256_mul_ps(cz, cz)));
-        const __m256 valid = _mm256_cmp_ps(length, zero, _CMP_GT_OQ);
+        const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ),
+                                           _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
         const __m256 nx = _mm256_xor_ps(_mm256_div_ps(cx, length), sign);
         const __m256 ny = _mm256_xor_ps(_mm256_div_ps(cy, length), sign);
         const __m256 nz = _mm256_xor_ps(_mm256_div_ps(cz, length), sign);

@@ -4,6 +4,7 @@
 #include "water/field_kernels.h"
 
 #include <cmath>
+#include <limits>
 
 namespace water {
 namespace {
@@ -58,10 +59,11 @@ int32_t Look(const int32_t (*g)[kTableSize], int32_t x, int32_t z)
     return (top * (4096 - fz) + bottom * fz) >> 12;
 }
 
-float Clamped(float value)
+float Finite(float value)
 {
-    value = value > -kFarCoordinate ? value : -kFarCoordinate;
-    return value < kFarCoordinate ? value : kFarCoordinate;
+    if (std::fabs(value) <= std::numeric_limits<float>::max())
+        return value;
+    return value > 0 ? kFarCoordinate : -kFarCoordinate;
 }
 
 void FillRow(const HeightSampler& field, const RowFill& row)
@@ -70,7 +72,7 @@ void FillRow(const HeightSampler& field, const RowFill& row)
         const float qx = row.upperX[i] * row.v + row.lowerX[i] * row.oneMinusV;
         const float qz = row.upperZ[i] * row.v + row.lowerZ[i] * row.oneMinusV;
         const float qw = row.upperW[i] * row.v + row.lowerW[i] * row.oneMinusV;
-        const float x = Clamped(qx / qw), z = Clamped(qz / qw);
+        const float x = Finite(qx / qw), z = Finite(qz / qw);
         const int32_t cx = NearestInt((x + field.offsetX) * 1556.48f);
         const int32_t cz = NearestInt((z + field.offsetZ) * 1556.48f);
         const int32_t sum = SampleTables(field.tables, field.tableCount, cx, cz);
@@ -93,7 +95,7 @@ void NormalsRow(const RowNormals& r)
         const float cy = bz * ax - bx * az;
         const float cz = bx * ay - by * ax;
         const float length = std::sqrt(cx * cx + cy * cy + cz * cz);
-        if (length > 0) {
+        if (length > 0 && length <= std::numeric_limits<float>::max()) {
             r.nx[i] = -cx / length;
             r.ny[i] = -cy / length;
             r.nz[i] = -cz / length;

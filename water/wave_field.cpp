@@ -39,20 +39,16 @@ void OctaveBlendWeights(float phi, float octaveWeight, int32_t out[3])
     }
 }
 
-int ClampWindStrength(int windStrength)
+int GuardWindStrength(int windStrength)
 {
-    if (windStrength < 0)
-        return 0;
-    if (windStrength > 101)
-        return 101;
-    return windStrength;
+    return windStrength >= 160 ? 101 : windStrength;
 }
 
 } // namespace water
 
 WaveField::WaveField(int windStrength)
 {
-    const int w = water::ClampWindStrength(windStrength);
+    const int w = water::GuardWindStrength(windStrength);
     amplitudeScale = 1.0f / (3200.0f - 20.0f * static_cast<float>(w));
     lastTime = timeGetTime();
 }

@@ -18,10 +18,11 @@ inline constexpr int kTableCount = 2;
 // phase has the fraction phi and whose share of the sum is octaveWeight.
 void OctaveBlendWeights(float phi, float octaveWeight, int32_t out[3]);
 
-// Wind strengths the settings dialog can store (0 when none is stored, 1..101)
-// pass unchanged; anything else would make the amplitude scale huge, infinite
-// or negative and is clamped into that range.
-int ClampWindStrength(int windStrength);
+// Every wind strength w whose amplitude scale 1 / (3200 - 20w) is finite and
+// positive passes unchanged; 160 and up, which the dialog never stores (it
+// keeps 1..101), would make it infinite or negative and become 101, the
+// strongest wind the dialog gives.
+int GuardWindStrength(int windStrength);
 
 // Round to nearest, ties to even; out-of-range and NaN give INT32_MIN.
 int32_t NearestInt(float value);

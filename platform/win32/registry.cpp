@@ -1,8 +1,9 @@
 // The registry functions: key handles, access rights, the Win32 size rules of
 // RegQueryValueExA, over the files of registry_store. A handle names a key by
-// its path in the store it was opened in; every call reads the file afresh, so
-// what another process saved is seen at once. A key that vanished from the
-// file under an open handle reads as empty and is made again by a write.
+// its path in the store it was opened in; every call looks at the file's
+// current version, so what another process saved is seen at once. Only a call
+// that changes the file takes its lock. A key that vanished from the file
+// under an open handle reads as empty and is made again by a write.
 #include "platform/win32/registry.h"
 
 #include <cstring>
@@ -72,7 +73,7 @@ LONG resolveChild(HKEY key, LPCSTR subKey, REGSAM desired, OpenKey& parent, Open
         return ERROR_INVALID_PARAMETER;
     child = OpenKey{parent.hive, parent.path, desired, parent.where};
     child.path.insert(child.path.end(), parts.begin(), parts.end());
-    return ERROR_SUCCESS;
+    return reg::KeyPathWithinLimits(child.path) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
 
 HKEY addHandle(OpenKey key)
@@ -98,24 +99,23 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClass*/
     if (LONG error = resolveChild(key, subKey, desired, parent, child))
         return error;
 
+    // An existing key opens without the lock, so a read-only store reads.
     bool created = false;
-    if (!reg::HiveIsWritable(child.hive)) {
-        if (desired & kWriteAccess)
+    if (reg::LoadHive(child.where, child.hive)->Find(child.path) == reg::Tree::kNoKey) {
+        if (!reg::HiveIsWritable(child.hive) || !(parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        if (!reg::LoadHive(child.where, child.hive).Find(child.path))
-            return ERROR_ACCESS_DENIED; // would have to create it
-    } else {
-        LONG error = reg::UpdateUserHive(child.where, [&](reg::Key& root, bool& changed) -> LONG {
-            if (root.Find(child.path))
-                return ERROR_SUCCESS;
-            if (!(parent.access & KEY_CREATE_SUB_KEY))
-                return ERROR_ACCESS_DENIED;
-            root.FindOrCreate(child.path, &created);
+        LONG error = reg::UpdateUserHive(child.where, [&](reg::Tree& tree, bool& changed) -> LONG {
+            if (tree.Find(child.path) != reg::Tree::kNoKey)
+                return ERROR_SUCCESS; // made by another process meanwhile
+            if (tree.FindOrCreate(child.path, &created) == reg::Tree::kNoKey)
+                return ERROR_INVALID_PARAMETER;
             changed = true;
             return ERROR_SUCCESS;
         });
         if (error)
             return error;
+    } else if (!reg::HiveIsWritable(child.hive) && (desired & kWriteAccess)) {
+        return ERROR_ACCESS_DENIED;
     }
     *result = addHandle(std::move(child));
     if (disposition)
@@ -134,7 +134,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, H
         return error;
     if (!reg::HiveIsWritable(child.hive) && (desired & kWriteAccess))
         return ERROR_ACCESS_DENIED;
-    if (!reg::LoadHive(child.where, child.hive).Find(child.path))
+    if (reg::LoadHive(child.where, child.hive)->Find(child.path) == reg::Tree::kNoKey)
         return ERROR_FILE_NOT_FOUND;
     *result = addHandle(std::move(child));
     return ERROR_SUCCESS;
@@ -151,9 +151,10 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
         return error;
     if (!(open.access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    reg::Key root = reg::LoadHive(open.where, open.hive);
-    const reg::Key* found = root.Find(open.path);
-    const reg::Value* value = found ? found->FindValue(valueName ? valueName : "") : nullptr;
+    std::shared_ptr<const reg::Tree> tree = reg::LoadHive(open.where, open.hive);
+    const reg::Tree::KeyId found = tree->Find(open.path);
+    const reg::Value* value =
+        found != reg::Tree::kNoKey ? tree->FindValue(found, valueName ? valueName : "") : nullptr;
     if (!value)
         return ERROR_FILE_NOT_FOUND;
 
@@ -185,13 +186,24 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, 
         return error;
     if (!reg::HiveIsWritable(open.hive) || !(open.access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    return reg::UpdateUserHive(open.where, [&](reg::Key& root, bool& changed) -> LONG {
-        reg::Key& target = root.FindOrCreate(open.path, nullptr);
-        const reg::Value* old = target.FindValue(name);
-        if (old && old->type == type && old->data.size() == dataSize &&
-            (dataSize == 0 || std::memcmp(old->data.data(), data, dataSize) == 0))
-            return ERROR_SUCCESS; // unchanged: no need to rewrite the file
-        target.SetValue(name, type, data, dataSize);
+    auto same = [&](const reg::Value* old) {
+        return old && old->type == type && old->data.size() == dataSize &&
+               (dataSize == 0 || std::memcmp(old->data.data(), data, dataSize) == 0);
+    };
+    {
+        // A value stored as it stands needs no write, and no write access.
+        std::shared_ptr<const reg::Tree> tree = reg::LoadHive(open.where, open.hive);
+        const reg::Tree::KeyId found = tree->Find(open.path);
+        if (found != reg::Tree::kNoKey && same(tree->FindValue(found, name)))
+            return ERROR_SUCCESS;
+    }
+    return reg::UpdateUserHive(open.where, [&](reg::Tree& tree, bool& changed) -> LONG {
+        const reg::Tree::KeyId target = tree.FindOrCreate(open.path, nullptr);
+        if (target == reg::Tree::kNoKey)
+            return ERROR_INVALID_PARAMETER;
+        if (same(tree.FindValue(target, name)))
+            return ERROR_SUCCESS;
+        tree.SetValue(target, name, type, data, dataSize);
         changed = true;
         return ERROR_SUCCESS;
     });

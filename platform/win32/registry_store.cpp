@@ -1,15 +1,18 @@
 // The registry store on disk. HKEY_CURRENT_USER is user.reg in $XDG_CONFIG_HOME/tidewander/
-// (~/.config/tidewander/), the only hive written: under a flock on user.reg.lock it is re-read,
-// changed and replaced by rename. HKEY_CLASSES_ROOT (classes.reg) and HKEY_LOCAL_MACHINE (machine.reg)
-// are read-only and normally absent: read from that folder, else from the first $XDG_CONFIG_DIRS
-// (/etc/xdg) folder tidewander/ holding one. A damaged file reads as empty and is reported once; the
-// next save keeps a damaged user.reg aside as user.reg.corrupt (then .corrupt.1, ...).
+// (~/.config/tidewander/), the only hive written: under a flock on user.reg.lock it is re-read if it
+// changed, edited and replaced by rename; reading needs neither the lock nor write access. HKEY_CLASSES_ROOT
+// (classes.reg) and HKEY_LOCAL_MACHINE (machine.reg) are read-only and normally absent: read from that folder,
+// else from the first $XDG_CONFIG_DIRS (/etc/xdg) folder tidewander/ holding one. A damaged file (keys past
+// the Windows limits included) reads as empty and is reported once; the next save keeps a damaged user.reg
+// aside as user.reg.corrupt (then .corrupt.1, ...).
 #include "platform/win32/registry_store.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -57,69 +60,100 @@ bool NamesEqual(std::string_view a, std::string_view b)
     return true;
 }
 
-const Key* Key::Find(const std::vector<std::string>& path) const
+namespace {
+
+uint64_t nameHash(uint32_t owner, std::string_view name)
 {
-    const Key* key = this;
+    uint64_t h = 1469598103934665603ull ^ (uint64_t(owner) * 0x9e3779b97f4a7c15ull);
+    for (char c : name) {
+        h ^= uint8_t(lowerAscii(c));
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+} // namespace
+
+Tree::Tree() { keys_.emplace_back(); }
+
+Tree::KeyId Tree::Child(KeyId parent, std::string_view name) const
+{
+    auto [first, last] = subkeyIndex_.equal_range(nameHash(parent, name));
+    for (auto it = first; it != last; ++it) {
+        const Key& key = keys_[it->second];
+        if (key.parent == parent && NamesEqual(key.name, name))
+            return it->second;
+    }
+    return kNoKey;
+}
+
+Tree::KeyId Tree::Find(const std::vector<std::string>& path) const
+{
+    KeyId key = kRoot;
     for (const std::string& part : path) {
-        const Key* next = nullptr;
-        for (const Key& sub : key->subkeys)
-            if (NamesEqual(sub.name, part)) {
-                next = &sub;
-                break;
-            }
-        if (!next)
-            return nullptr;
+        key = Child(key, part);
+        if (key == kNoKey)
+            return kNoKey;
+    }
+    return key;
+}
+
+Tree::KeyId Tree::FindOrCreate(const std::vector<std::string>& path, bool* created)
+{
+    if (created)
+        *created = false;
+    if (!KeyPathWithinLimits(path))
+        return kNoKey;
+    KeyId key = kRoot;
+    for (const std::string& part : path) {
+        KeyId next = Child(key, part);
+        if (next == kNoKey) {
+            next = KeyId(keys_.size());
+            const Key& parent = keys_[key];
+            Key made;
+            made.name = part;
+            made.parent = key;
+            made.depth = parent.depth + 1;
+            made.pathLength = parent.pathLength + uint32_t(part.size()) + (key == kRoot ? 0 : 1);
+            keys_.push_back(std::move(made));
+            keys_[key].subkeys.push_back(next);
+            subkeyIndex_.emplace(nameHash(key, part), next);
+            if (created)
+                *created = true;
+        }
         key = next;
     }
     return key;
 }
 
-Key* Key::Find(const std::vector<std::string>& path)
+size_t Tree::ValuePosition(KeyId key, std::string_view name) const
 {
-    return const_cast<Key*>(static_cast<const Key*>(this)->Find(path));
+    const std::vector<Value>& values = keys_[key].values;
+    auto [first, last] = valueIndex_.equal_range(nameHash(key, name));
+    for (auto it = first; it != last; ++it)
+        if (NamesEqual(values[it->second].name, name))
+            return it->second;
+    return SIZE_MAX;
 }
 
-Key& Key::FindOrCreate(const std::vector<std::string>& path, bool* created)
+const Value* Tree::FindValue(KeyId key, std::string_view name) const
 {
-    Key* key = this;
-    bool made = false;
-    for (const std::string& part : path) {
-        Key* next = nullptr;
-        for (Key& sub : key->subkeys)
-            if (NamesEqual(sub.name, part)) {
-                next = &sub;
-                break;
-            }
-        if (!next) {
-            key->subkeys.push_back(Key{part, {}, {}});
-            next = &key->subkeys.back();
-            made = true;
-        }
-        key = next;
-    }
-    if (created)
-        *created = made;
-    return *key;
+    const size_t at = ValuePosition(key, name);
+    return at == SIZE_MAX ? nullptr : &keys_[key].values[at];
 }
 
-const Value* Key::FindValue(std::string_view valueName) const
+void Tree::SetValue(KeyId key, std::string_view name, DWORD type, const BYTE* data, size_t size)
 {
-    for (const Value& value : values)
-        if (NamesEqual(value.name, valueName))
-            return &value;
-    return nullptr;
-}
-
-void Key::SetValue(std::string_view valueName, DWORD type, const BYTE* data, size_t size)
-{
+    std::vector<Value>& values = keys_[key].values;
     std::vector<BYTE> bytes(data, data + size);
-    for (Value& value : values)
-        if (NamesEqual(value.name, valueName)) {
-            value.type = type;
-            value.data = std::move(bytes);
-            return;
-        }
-    values.push_back(Value{std::string(valueName), type, std::move(bytes)});
+    const size_t at = ValuePosition(key, name);
+    if (at != SIZE_MAX) {
+        values[at].type = type;
+        values[at].data = std::move(bytes);
+        return;
+    }
+    valueIndex_.emplace(nameHash(key, name), uint32_t(values.size()));
+    values.push_back(Value{std::string(name), type, std::move(bytes)});
 }
 
 // ---------------------------------------------------------------- parsing
@@ -216,7 +250,7 @@ bool validNameText(std::string_view name)
 
 class Parser {
 public:
-    Parser(std::string_view text, Hive hive, Key& root) : text_(text), hive_(hive), root_(root) {}
+    Parser(std::string_view text, Hive hive, Tree& tree) : text_(text), hive_(hive), tree_(tree) {}
 
     bool Run(std::string& error)
     {
@@ -227,7 +261,7 @@ public:
         if (text_.back() != '\n')
             return fail(error, "the last line has no line end; the file was cut short");
         bool header = false;
-        Key* current = nullptr;
+        Tree::KeyId current = Tree::kNoKey;
         std::string_view line;
         while (nextLine(line)) {
             if (line.empty() || line.front() == ';')
@@ -242,9 +276,9 @@ public:
                 if (!parseSection(line, current, error))
                     return false;
             } else {
-                if (!current)
+                if (current == Tree::kNoKey)
                     return failAt(error, "a value before the first [key] line");
-                if (!parseValue(line, *current, error))
+                if (!parseValue(line, current, error))
                     return false;
             }
         }
@@ -277,7 +311,7 @@ private:
         return false;
     }
 
-    bool parseSection(std::string_view line, Key*& current, std::string& error)
+    bool parseSection(std::string_view line, Tree::KeyId& current, std::string& error)
     {
         if (line.size() < 2 || line.back() != ']')
             return failAt(error, "a [key] line without its closing ]");
@@ -289,13 +323,21 @@ private:
             (inner.size() > hive.size() && inner[hive.size()] != '\\'))
             return failAt(error, "a key outside " + std::string(hive));
         std::vector<std::string> path;
-        if (inner.size() > hive.size() && !SplitKeyPath(inner.substr(hive.size() + 1), path))
-            return failAt(error, "an empty or invalid key name");
-        current = &root_.FindOrCreate(path, nullptr);
-        return true;
+        if (inner.size() > hive.size()) {
+            std::string_view below = inner.substr(hive.size() + 1);
+            // Checked before splitting, so a huge line costs no more than its reading.
+            if (below.size() > kMaxKeyPathLength)
+                return failAt(error, "a key path longer than " + std::to_string(kMaxKeyPathLength) + " characters");
+            if (!SplitKeyPath(below, path))
+                return failAt(error, "an empty or invalid key name");
+            if (path.size() > kMaxKeyDepth)
+                return failAt(error, "a key nested deeper than " + std::to_string(kMaxKeyDepth) + " levels");
+        }
+        current = tree_.FindOrCreate(path, nullptr);
+        return current != Tree::kNoKey;
     }
 
-    bool parseValue(std::string_view line, Key& key, std::string& error)
+    bool parseValue(std::string_view line, Tree::KeyId key, std::string& error)
     {
         std::string name;
         size_t pos = 0;
@@ -323,7 +365,7 @@ private:
             if (!trim(data.substr(end)).empty())
                 return failAt(error, "text after the closing quote");
             text.push_back('\0');
-            key.SetValue(name, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), text.size());
+            tree_.SetValue(key, name, REG_SZ, reinterpret_cast<const BYTE*>(text.data()), text.size());
             return true;
         }
         if (startsWithNoCase(data, "dword:")) {
@@ -331,7 +373,7 @@ private:
             if (!parseHexNumber(data.substr(6), 8, number))
                 return failAt(error, "dword: needs one to eight hex digits");
             BYTE bytes[4] = {BYTE(number), BYTE(number >> 8), BYTE(number >> 16), BYTE(number >> 24)};
-            key.SetValue(name, REG_DWORD, bytes, 4);
+            tree_.SetValue(key, name, REG_DWORD, bytes, 4);
             return true;
         }
         DWORD type = REG_BINARY;
@@ -358,13 +400,13 @@ private:
         std::vector<BYTE> bytes;
         if (!parseHexBytes(list, bytes))
             return failAt(error, "hex bytes must be comma-separated pairs of hex digits");
-        key.SetValue(name, type, bytes.data(), bytes.size());
+        tree_.SetValue(key, name, type, bytes.data(), bytes.size());
         return true;
     }
 
     std::string_view text_;
     Hive hive_;
-    Key& root_;
+    Tree& tree_;
     size_t pos_ = 0;
     int lineNumber_ = 0;
 };
@@ -390,19 +432,29 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts)
 
 bool ValidKeyName(std::string_view name)
 {
-    return !name.empty() && name.size() <= 255 && name.find('\\') == std::string_view::npos &&
+    return !name.empty() && name.size() <= kMaxKeyNameLength && name.find('\\') == std::string_view::npos &&
            validNameText(name);
 }
 
 bool ValidValueName(std::string_view name) { return name.size() <= 16383 && validNameText(name); }
 
-bool ParseHive(std::string_view text, Hive hive, Key& root, std::string& error)
+bool KeyPathWithinLimits(const std::vector<std::string>& parts)
 {
-    root = Key{};
-    Parser parser(text, hive, root);
+    if (parts.size() > kMaxKeyDepth)
+        return false;
+    size_t length = parts.empty() ? 0 : parts.size() - 1;
+    for (const std::string& part : parts)
+        length += part.size();
+    return length <= kMaxKeyPathLength;
+}
+
+bool ParseHive(std::string_view text, Hive hive, Tree& tree, std::string& error)
+{
+    tree = Tree{};
+    Parser parser(text, hive, tree);
     if (parser.Run(error))
         return true;
-    root = Key{};
+    tree = Tree{};
     return false;
 }
 
@@ -478,26 +530,49 @@ void appendValue(std::string& out, const Value& value)
     out += '\n';
 }
 
-void appendKey(std::string& out, const Key& key, const std::string& path, bool isRoot)
+void appendSection(std::string& out, const std::string& path, const Tree::Key& key)
 {
-    if (!isRoot || !key.values.empty()) {
-        out += '[';
-        out += path;
-        out += "]\n";
-        for (const Value& value : key.values)
-            appendValue(out, value);
-        out += '\n';
-    }
-    for (const Key& sub : key.subkeys)
-        appendKey(out, sub, path + "\\" + sub.name, false);
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const Value& value : key.values)
+        appendValue(out, value);
+    out += '\n';
 }
 
 } // namespace
 
-std::string FormatHive(const Key& root, Hive hive)
+// Depth first with a stack of its own. A key gets its [line] only when it has
+// values or no subkeys: the keys between are made again by their subkeys'
+// lines, so a deep path is written once, not once for every level.
+std::string FormatHive(const Tree& tree, Hive hive)
 {
     std::string out = "REGEDIT4\n\n";
-    appendKey(out, root, HiveName(hive), true);
+    std::string path = HiveName(hive);
+    if (!tree.At(Tree::kRoot).values.empty())
+        appendSection(out, path, tree.At(Tree::kRoot));
+    struct Frame {
+        Tree::KeyId key;
+        size_t next;
+        size_t pathLength;
+    };
+    std::vector<Frame> stack{{Tree::kRoot, 0, path.size()}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const Tree::Key& key = tree.At(frame.key);
+        if (frame.next == key.subkeys.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Tree::KeyId childId = key.subkeys[frame.next++];
+        const Tree::Key& child = tree.At(childId);
+        path.resize(frame.pathLength);
+        path += '\\';
+        path += child.name;
+        if (!child.values.empty() || child.subkeys.empty())
+            appendSection(out, path, child);
+        stack.push_back(Frame{childId, 0, path.size()});
+    }
     return out;
 }
 
@@ -507,68 +582,120 @@ namespace {
 
 bool absolute(const char* path) { return path && path[0] == '/'; }
 
-// What a file was when it was read, so that one damaged version is reported
-// once however often it is read.
+// One version of a file: a writer's rename gives a new inode, an editor's
+// rewrite in place a new size or times. A failed stat keeps its errno.
 struct Identity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     long long modifiedNs = 0;
-    int readError = 0;
+    long long changedNs = 0;
+    int error = 0;
     bool operator==(const Identity&) const = default;
 };
 
+Identity identityOf(const struct stat& info)
+{
+    return {info.st_dev,
+            info.st_ino,
+            info.st_size,
+            (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+            (long long)info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec,
+            0};
+}
+
+Identity identityOfPath(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        Identity failed;
+        failed.error = errno;
+        return failed;
+    }
+    return identityOf(info);
+}
+
 enum class FileState { Missing, Read, Unreadable };
 
+// A file as this process last read it.
 struct FileRead {
     FileState state = FileState::Missing;
-    Key root;
+    std::shared_ptr<Tree> tree = std::make_shared<Tree>();
     std::string why;
-    Identity identity;
+    Identity identity; // what it was when read; the next read compares with it
+    int readError = 0; // with identity, the version of a damage already reported
+    size_t textHash = 0;
+    // Changed so lately that another change within the filesystem's clock
+    // tick would keep every field of the identity: trusted on its text only.
+    bool racy = false;
 };
 
-FileRead readHiveFile(const std::string& path, Hive hive)
+long long realtimeNs()
 {
-    FileRead result;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+// Whether a change after a read made at readNs could keep the identity: the
+// times of Linux's own filesystems tick with the kernel's coarse clock, at
+// most 10 ms; 50 ms leaves a margin. (FAT's two-second times would not.)
+bool changedLately(const Identity& identity, long long readNs)
+{
+    return readNs - std::max(identity.modifiedNs, identity.changedNs) < 50000000LL;
+}
+
+size_t hashText(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// The whole file and the identity of what was read; false with errno in error.
+// readNs is the time before the read began.
+bool readText(const std::string& path, std::string& text, Identity& identity, int& error, long long& readNs)
+{
+    error = 0;
+    readNs = realtimeNs();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return result;
-        result.state = FileState::Unreadable;
-        result.identity.readError = errno;
-        result.why = std::strerror(errno);
-        return result;
+        error = errno;
+        identity = identityOfPath(path);
+        return false;
     }
     struct stat info {};
-    std::string text;
-    int error = 0;
     if (fstat(fd, &info) != 0)
         error = errno;
     else if (!S_ISREG(info.st_mode))
         error = EISDIR;
     if (!error) {
-        result.identity = {info.st_dev, info.st_ino, info.st_size,
-                           (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, 0};
-        char buffer[8192];
+        identity = identityOf(info);
+        // One read for the whole file when its size holds; more when it grows.
+        text.resize(size_t(info.st_size) + 1);
+        size_t done = 0;
         while (true) {
-            ssize_t got = read(fd, buffer, sizeof buffer);
+            if (done == text.size())
+                text.resize(text.size() * 2);
+            ssize_t got = read(fd, text.data() + done, text.size() - done);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
                 error = errno;
             if (got <= 0)
                 break;
-            text.append(buffer, size_t(got));
+            done += size_t(got);
         }
+        text.resize(done);
+    } else {
+        identity = identityOfPath(path);
     }
     close(fd);
-    if (error) {
-        result.state = FileState::Unreadable;
-        result.identity.readError = error;
-        result.why = std::strerror(error);
-        return result;
-    }
-    if (!ParseHive(text, hive, result.root, result.why)) {
+    return error == 0;
+}
+
+FileRead parseRead(const std::string& text, const Identity& identity, long long readNs, Hive hive)
+{
+    FileRead result;
+    result.identity = identity;
+    result.textHash = hashText(text);
+    result.racy = changedLately(identity, readNs);
+    if (!ParseHive(text, hive, *result.tree, result.why)) {
         result.state = FileState::Unreadable;
         return result;
     }
@@ -576,19 +703,76 @@ FileRead readHiveFile(const std::string& path, Hive hive)
     return result;
 }
 
-std::mutex gReportMutex;
-std::map<std::string, Identity> gReported;
+FileRead failedRead(const Identity& identity, int error)
+{
+    FileRead result;
+    result.identity = identity;
+    if (error == ENOENT || error == ENOTDIR)
+        return result;
+    result.state = FileState::Unreadable;
+    result.readError = error;
+    result.why = std::strerror(error);
+    return result;
+}
+
+// Each file is parsed once for each version of it; the lock also orders the
+// reports and the in-place edits of UpdateUserHive.
+std::mutex gCacheMutex;
+std::map<std::string, FileRead> gCache;
+std::map<std::string, std::pair<Identity, int>> gReported;
+std::string gWriteFailureReported;
 
 void reportUnreadable(const std::string& path, const FileRead& read, bool writable)
 {
-    std::lock_guard<std::mutex> lock(gReportMutex);
     auto it = gReported.find(path);
-    if (it != gReported.end() && it->second == read.identity)
+    if (it != gReported.end() && it->second == std::make_pair(read.identity, read.readError))
         return;
-    gReported[path] = read.identity;
+    gReported[path] = {read.identity, read.readError};
     std::fprintf(stderr, "tidewander: cannot read the registry file %s (%s); its settings are ignored%s\n",
                  path.c_str(), read.why.c_str(),
                  writable ? ". The file stays as it is until a setting is saved, which keeps it aside" : "");
+}
+
+// Once for each run of failures, so a save of many values says it once.
+void reportWriteFailure(const std::string& path, int error)
+{
+    std::string what = path + ": " + std::strerror(error);
+    if (what == gWriteFailureReported)
+        return;
+    gWriteFailureReported = what;
+    std::fprintf(stderr, "tidewander: cannot save the settings in %s; they stay as they were\n", what.c_str());
+}
+
+// The read of path that holds now: the cached one while the file is the same
+// version, else a fresh one. Called with gCacheMutex held.
+FileRead& currentRead(const std::string& path, Hive hive)
+{
+    auto it = gCache.find(path);
+    const bool known = it != gCache.end() && it->second.identity == identityOfPath(path);
+    if (known && !it->second.racy)
+        return it->second;
+    FileRead fresh;
+    std::string text;
+    Identity identity;
+    int error = 0;
+    long long readNs = 0;
+    if (!readText(path, text, identity, error, readNs)) {
+        fresh = failedRead(identity, error);
+    } else if (known && identity == it->second.identity && hashText(text) == it->second.textHash) {
+        it->second.racy = changedLately(identity, readNs);
+        return it->second;
+    } else {
+        fresh = parseRead(text, identity, readNs, hive);
+    }
+    if (fresh.state == FileState::Unreadable)
+        reportUnreadable(path, fresh, HiveIsWritable(hive));
+    if (it != gCache.end()) {
+        it->second = std::move(fresh);
+        return it->second;
+    }
+    if (gCache.size() >= 16) // stores of other folders, as tests make them
+        gCache.clear();
+    return gCache.emplace(path, std::move(fresh)).first->second;
 }
 
 std::string pathFor(const Location& where, Hive hive)
@@ -687,15 +871,18 @@ private:
     int fd_ = -1;
 };
 
+// Fails with the errno in error and leaves the old file in place.
 LONG replaceFile(const std::string& folder, const std::string& path, const std::string& text,
-                 bool keepOld)
+                 bool keepOld, int& error)
 {
     std::string temporary = path + ".tmp";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return errorFromErrno(errno);
+    if (fd < 0) {
+        error = errno;
+        return errorFromErrno(error);
+    }
     bool ok = writeAll(fd, text) && fsync(fd) == 0;
-    int error = errno;
+    error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -719,8 +906,10 @@ LONG replaceFile(const std::string& folder, const std::string& path, const std::
         std::fprintf(stderr, "tidewander: the unreadable registry file was kept as %s; "
                      "a new %s holds the settings saved since\n", kept.c_str(), path.c_str());
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return errorFromErrno(errno);
+    if (dir < 0) {
+        error = errno;
+        return errorFromErrno(error);
+    }
     // Filesystems that cannot sync a folder say EINVAL; the rename stands.
     bool synced = fsync(dir) == 0 || errno == EINVAL;
     error = errno;
@@ -768,37 +957,56 @@ Location CurrentLocation()
     return where;
 }
 
-Key LoadHive(const Location& where, Hive hive)
+std::shared_ptr<const Tree> LoadHive(const Location& where, Hive hive)
 {
     std::string path = pathFor(where, hive);
     if (path.empty())
-        return Key{};
-    FileRead read = readHiveFile(path, hive);
-    if (read.state == FileState::Unreadable)
-        reportUnreadable(path, read, HiveIsWritable(hive));
-    return std::move(read.root);
+        return std::make_shared<const Tree>();
+    std::lock_guard<std::mutex> lock(gCacheMutex);
+    return currentRead(path, hive).tree;
 }
 
-LONG UpdateUserHive(const Location& where, const std::function<LONG(Key& root, bool& changed)>& edit)
+LONG UpdateUserHive(const Location& where, const std::function<LONG(Tree& tree, bool& changed)>& edit)
 {
     if (where.userFolder.empty())
         return ERROR_ACCESS_DENIED;
-    if (!makeFolders(where.userFolder))
-        return errorFromErrno(errno);
     std::string path = HiveFilePath(where.userFolder, Hive::CurrentUser);
+    std::lock_guard<std::mutex> cacheLock(gCacheMutex);
+    if (!makeFolders(where.userFolder)) {
+        const int error = errno;
+        reportWriteFailure(where.userFolder, error);
+        return errorFromErrno(error);
+    }
     FileLock lock(path + ".lock");
-    if (!lock.held())
-        return errorFromErrno(errno);
+    if (!lock.held()) {
+        const int error = errno;
+        reportWriteFailure(path, error);
+        return errorFromErrno(error);
+    }
 
-    FileRead read = readHiveFile(path, Hive::CurrentUser);
-    if (read.state == FileState::Unreadable)
-        reportUnreadable(path, read, true);
+    FileRead& read = currentRead(path, Hive::CurrentUser);
+    // Copied only while a reader still holds this version.
+    if (read.tree.use_count() > 1)
+        read.tree = std::make_shared<Tree>(*read.tree);
     bool changed = false;
-    LONG result = edit(read.root, changed);
+    LONG result = edit(*read.tree, changed);
     if (result != ERROR_SUCCESS || !changed)
         return result;
-    return replaceFile(where.userFolder, path, FormatHive(read.root, Hive::CurrentUser),
-                       read.state == FileState::Unreadable);
+    int error = 0;
+    const std::string text = FormatHive(*read.tree, Hive::CurrentUser);
+    result = replaceFile(where.userFolder, path, text, read.state == FileState::Unreadable, error);
+    if (result != ERROR_SUCCESS) {
+        reportWriteFailure(path, error);
+        gCache.erase(path); // the edited keys are not what the file holds
+        return result;
+    }
+    gWriteFailureReported.clear();
+    read.state = FileState::Read;
+    read.why.clear();
+    read.identity = identityOfPath(path);
+    read.textHash = hashText(text);
+    read.racy = true;
+    return ERROR_SUCCESS;
 }
 
 } // namespace win32::registry

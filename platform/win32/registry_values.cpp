@@ -50,12 +50,17 @@ bool ReadTextValue(HKEY key, const char* name, char* text, DWORD size)
     return true;
 }
 
-void WriteDwordValue(HKEY key, const char* name, DWORD value)
+bool HasValue(HKEY key, const char* name)
 {
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-void WriteGuidValue(HKEY key, const char* name, const GUID& value)
+LONG WriteDwordValue(HKEY key, const char* name, DWORD value)
 {
-    RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+LONG WriteGuidValue(HKEY key, const char* name, const GUID& value)
+{
+    return RegSetValueExA(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -106,6 +107,41 @@ INSTANTIATE_TEST_SUITE_P(Values, SliderRoundTripTest,
                                          RoundTripCase{{101, 1, 9}, {100, 0, 8}, {101, 1, 9}},
                                          // Stored values beyond the ranges show at the right end.
                                          RoundTripCase{{1000, 500, 10}, {100, 100, 8}, {101, 101, 9}}));
+
+// OK whose values cannot be stored says so in a box owned by the dialog;
+// a store that takes them shows none. The settings folder's place holds a
+// file, which no user, root included, can write into.
+TEST_F(ConfigDialogTest, OkThatCannotStoreTheValuesSaysSo)
+{
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "a file where the folder should be");
+        std::filesystem::remove_all(folder + "/tidewander");
+        if (!writable)
+            std::ofstream(folder + "/tidewander") << "not a folder";
+        host.messageBoxes.clear();
+        testing::internal::CaptureStderr();
+        app->LoadSettings();
+        On(106, [&](win32::HeadlessDialog& d) {
+            EXPECT_TRUE(d.MoveTrackbar(speedSlider, 30));
+            EXPECT_TRUE(d.Click(IDOK));
+            EXPECT_TRUE(d.Ended());
+        });
+        app->ShowConfigDialog();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (writable) {
+            EXPECT_TRUE(host.messageBoxes.empty());
+            EXPECT_EQ(Stored("Speed"), 31u);
+            continue;
+        }
+        ASSERT_EQ(host.messageBoxes.size(), 1u);
+        const win32::RecordedMessageBox& box = host.messageBoxes[0];
+        EXPECT_NE(box.text.find("could not be saved"), std::string::npos) << box.text;
+        EXPECT_EQ(box.caption, app->title);
+        EXPECT_EQ(box.type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_NE(said.find("cannot save the settings"), std::string::npos) << said;
+        EXPECT_EQ(app->SaveSettings(), ERROR_WRITE_FAULT);
+    }
+}
 
 TEST_F(ConfigDialogTest, MovedSlidersAreStoredPlusOneAndUrlIsLeftAlone)
 {

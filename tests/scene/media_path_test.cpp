@@ -68,10 +68,11 @@ protected:
     void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
     void SetSdkPath(const std::string& value, DWORD type = REG_SZ)
     {
-        reg::Key machine;
+        reg::Tree machine;
         bool created = false;
-        reg::Key& key = machine.FindOrCreate({"Software", "Microsoft", "DirectX SDK"}, &created);
-        key.SetValue("DX81SDK Samples Path", type, reinterpret_cast<const BYTE*>(value.c_str()), value.size() + 1);
+        const reg::Tree::KeyId key = machine.FindOrCreate({"Software", "Microsoft", "DirectX SDK"}, &created);
+        machine.SetValue(key, "DX81SDK Samples Path", type, reinterpret_cast<const BYTE*>(value.c_str()),
+                         value.size() + 1);
         std::ofstream(root / "config" / "tidewander" / "machine.reg")
             << reg::FormatHive(machine, reg::Hive::LocalMachine);
     }

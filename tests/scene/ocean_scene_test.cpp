@@ -176,6 +176,22 @@ TEST_F(OceanSceneTest, FrameOrderIsDepthClearSkyWaterHullSail)
     EXPECT_EQ(device.stageStates[0][D3DTSS_COLOROP], DWORD(D3DTOP_SELECTARG1));
 }
 
+// A hull whose file did not load still binds its texture for the sail.
+TEST_F(OceanSceneTest, AnEmptyHullStillLeavesItsTextureToTheSail)
+{
+    scene->hull.vertexBuffer->Release();
+    scene->hull.vertexBuffer = nullptr;
+    scene->hull.indexBuffer->Release();
+    scene->hull.indexBuffer = nullptr;
+    scene->hull.vertexCount = scene->hull.faceCount = 0;
+    ASSERT_NE(scene->hull.texture, nullptr);
+    Frame(0.5f);
+    const auto indexed = Draws("DrawIndexedPrimitive");
+    ASSERT_EQ(indexed.size(), 2u) << "the water and the sail";
+    EXPECT_EQ(indexed[1]->texture0, scene->hull.texture);
+    EXPECT_EQ(indexed[1]->count, scene->sail.faceCount);
+}
+
 TEST_F(OceanSceneTest, EffectRestoresTheStagesAndTheNextSkySeesThem)
 {
     Frame(0.5f);

@@ -59,6 +59,17 @@ protected:
         Set(sub, name, REG_DWORD, &value, sizeof value);
     }
 
+    // The per-monitor values of one "Screen %d" subkey, the identifier aside.
+    void SetScreen(const std::string& sub, DWORD leaveBlack, DWORD disableHardware, DWORD width, DWORD height,
+                   DWORD format)
+    {
+        SetDword(sub, "Leave Black", leaveBlack);
+        SetDword(sub, "Disable Hardware", disableHardware);
+        SetDword(sub, "Width", width);
+        SetDword(sub, "Height", height);
+        SetDword(sub, "Format", format);
+    }
+
     void SetGuid(const std::string& sub, const GUID& id)
     {
         Set(sub, "Adapter ID", REG_BINARY, &id, sizeof id);
@@ -162,11 +173,7 @@ TEST_F(SettingsTest, SaveThenLoadRoundTripsEveryValue)
 TEST_F(SettingsTest, AnotherCardsValuesApplyOnlyLeaveBlackAndTheNextWriteTakesThisCard)
 {
     SetGuid("Screen 2", CardId(77));
-    SetDword("Screen 2", "Leave Black", 1);
-    SetDword("Screen 2", "Disable Hardware", 1);
-    SetDword("Screen 2", "Width", 1024);
-    SetDword("Screen 2", "Height", 768);
-    SetDword("Screen 2", "Format", 22);
+    SetScreen("Screen 2", 1, 1, 1024, 768, 22);
     // Monitor 1 without an identifier: its mode applies to whatever card drives it.
     SetDword("Screen 1", "Width", 800);
     SetDword("Screen 1", "Height", 600);
@@ -250,18 +257,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"HeightWrongSize", "Screen 1", "Height", REG_BINARY, std::string(16, '\x02')}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsTest, AShortAdapterIdIsTreatedAsNone)
+// Only a stored identifier of 16 zero bytes, or none at all, fits every card;
+// one of another size or type names some card that is not this one.
+TEST_F(SettingsTest, AnAdapterIdOfTheWrongFormIsAnotherCards)
 {
-    const BYTE partial[4] = {1, 2, 3, 4};
-    Set("Screen 1", "Adapter ID", REG_BINARY, partial, sizeof partial);
-    SetDword("Screen 1", "Width", 800);
-    SetDword("Screen 1", "Height", 600);
-    SetDword("Screen 1", "Format", 23);
-    COceanSaverApp app;
-    Prepare(app, {0});
-    app.LoadSettings();
-    EXPECT_EQ(app.adapters[0]->preferredMode.width, 800u);
-    app.FreeAdapterRecords();
+    const GUID mine = CardId(1);
+    const GUID zero = {};
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string bytes; // empty with stored false: no value
+        bool stored;
+        bool modeApplies;
+    } const cases[] = {
+        {"none stored", REG_BINARY, "", false, true},
+        {"this card's", REG_BINARY, std::string(reinterpret_cast<const char*>(&mine), 16), true, true},
+        {"all zero", REG_BINARY, std::string(reinterpret_cast<const char*>(&zero), 16), true, true},
+        {"another card's", REG_BINARY, std::string(16, '\x5a'), true, false},
+        {"four bytes", REG_BINARY, std::string("\x01\x02\x03\x04", 4), true, false},
+        {"four zero bytes", REG_BINARY, std::string(4, '\0'), true, false},
+        {"twenty bytes", REG_BINARY, std::string(reinterpret_cast<const char*>(&mine), 16) + "abcd", true, false},
+        {"empty", REG_BINARY, "", true, false},
+        {"this card's as a number", REG_DWORD, std::string(reinterpret_cast<const char*>(&mine), 16), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        twtest::TempConfigHome fresh;
+        if (c.stored)
+            Set("Screen 1", "Adapter ID", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        SetScreen("Screen 1", 1, 1, 800, 600, 23);
+        COceanSaverApp app;
+        Prepare(app, {0});
+        app.LoadSettings();
+        EXPECT_TRUE(app.adapters[0]->leaveBlack) << "applies whatever card wrote it";
+        EXPECT_EQ(app.adapters[0]->preferredMode.width, c.modeApplies ? 800u : 0u);
+        EXPECT_EQ(app.adapters[0]->disableHardware, c.modeApplies ? TRUE : FALSE);
+        app.FreeAdapterRecords();
+    }
 }
 
 } // namespace

@@ -135,6 +135,21 @@ TEST_F(DefaultBrowserTest, CommandWithoutPlaceholderGetsTheUrlAppended)
     EXPECT_EQ(RecordedArguments(), (Arguments {"http://example.org/"}));
 }
 
+// The command is read into 260 characters: one of 259 and its terminator
+// fits, one more does not.
+TEST_F(DefaultBrowserTest, ACommandFillingTheWholeBufferStillStarts)
+{
+    const std::string program = "\"" + browser + "\"";
+    const std::string placeholder = " \"%1\"";
+    for (size_t length : {size_t(MAX_PATH - 1), size_t(MAX_PATH)}) {
+        SCOPED_TRACE(length);
+        ASSERT_LT(program.size() + placeholder.size(), length);
+        RegisterCommand(program + std::string(length - program.size() - placeholder.size(), ' ') + placeholder);
+        EXPECT_EQ(LaunchDefaultBrowser("http://example.org/"), length < MAX_PATH);
+    }
+    EXPECT_EQ(RecordedArguments(), (Arguments {"http://example.org/"}));
+}
+
 TEST_F(DefaultBrowserTest, MissingCommandOrProgramFails)
 {
     EXPECT_FALSE(LaunchDefaultBrowser("http://example.org/"));

@@ -4,6 +4,7 @@
 #include "platform/win32/crt_random.h"
 
 #include <cmath>
+#include <limits>
 
 namespace reference {
 namespace {
@@ -116,7 +117,7 @@ void FillGrid(const Field& field, const water::HomogeneousPoint corners[4], int 
     const Point4* c = reinterpret_cast<const Point4*>(corners);
     const float du = 1.0f / static_cast<float>(columns - 1);
     const float dv = 1.0f / static_cast<float>(rows - 1);
-    const float limit = 1.0e6f;
+    const float far = 1.0e6f, largest = std::numeric_limits<float>::max();
     float v = 0;
     for (int j = 0; j < rows; ++j) {
         float u = 0;
@@ -132,12 +133,13 @@ void FillGrid(const Field& field, const water::HomogeneousPoint corners[4], int 
             q.z = upper.z * v + lower.z * (1.0f - v);
             q.w = upper.w * v + lower.w * (1.0f - v);
             float x = q.x / q.w, z = q.z / q.w;
-            // Far or undefined points (a grid ray near the horizon, or corners
-            // that are not finite) end on the clamp square; NaN at its low side.
-            x = x > -limit ? x : -limit;
-            x = x < limit ? x : limit;
-            z = z > -limit ? z : -limit;
-            z = z < limit ? z : limit;
+            // Points through the eye's plane (infinite, or NaN where corners
+            // are not finite) go to the far distance, NaN to its low side;
+            // every finite point stays as computed, however far.
+            if (!(std::fabs(x) <= largest))
+                x = x > 0 ? far : -far;
+            if (!(std::fabs(z) <= largest))
+                z = z > 0 ? far : -far;
             water::WaterVertex& out = vertices[j * columns + i];
             out.x = x;
             out.y = HeightAt(field, x, z);
@@ -157,7 +159,7 @@ void FillGrid(const Field& field, const water::HomogeneousPoint corners[4], int 
             const float cx = by * az - bz * ay, cy = bz * ax - bx * az, cz = bx * ay - by * ax;
             const float length = std::sqrt(cx * cx + cy * cy + cz * cz);
             water::WaterVertex& out = vertices[j * columns + i];
-            if (length > 0) {
+            if (length > 0 && length <= std::numeric_limits<float>::max()) {
                 out.nx = -cx / length;
                 out.ny = -cy / length;
                 out.nz = -cz / length;

@@ -272,8 +272,10 @@ TEST_P(SurfaceExactness, ViewsFromInsideTheSlabGiveFiniteExactVertices)
 
 // Range matrices whose grid meets the eye's plane: corners that are not
 // finite (grid lines parallel to the sea), and a row whose homogeneous w is
-// exactly 0 with points on both sides of the eye around it.
-TEST_P(SurfaceExactness, GridRowsThroughTheEyeAreClampedNotInfinite)
+// exactly 0 with points on both sides of the eye around it. Only the points
+// that divide to infinity or NaN move (to the far distance); the rows beside
+// keep their far positions as computed, beyond the fixed-point range too.
+TEST_P(SurfaceExactness, GridRowsThroughTheEyeAreGuardedOnlyWhereNotFinite)
 {
     auto surface = Make(1);
     surface->Animate();
@@ -295,6 +297,12 @@ TEST_P(SurfaceExactness, GridRowsThroughTheEyeAreClampedNotInfinite)
         EXPECT_EQ(std::fabs(v[20 * surface->columns + 1].x), water::kFarCoordinate);
         ExpectSameGeometry(ReferenceFill(*surface), v, surface->columns, "row through the eye");
     }
+    const WaterVertex* v = Vertices();
+    float farthest = 0;
+    for (int k = 0; k < surface->columns * surface->rows; ++k)
+        if (k / surface->columns != 20)
+            farthest = std::max(farthest, std::fabs(v[k].x));
+    EXPECT_GT(farthest, 2147483648.0f / 1556.48f) << "a point whose cell coordinate is past 32 bits";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SurfaceExactness,

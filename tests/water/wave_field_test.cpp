@@ -191,18 +191,22 @@ TEST_F(WaterTest, SurfacesShareOnePhaseStep)
     EXPECT_FLOAT_EQ(second->phase, afterSecond);
 }
 
-TEST_F(WaterTest, AmplitudeScaleKeepsStoredStrengthsAndClampsTheRest)
+// Every strength with a finite, positive scale is used as stored; only those
+// that would divide by zero or below (160 and up) take the dialog's strongest.
+TEST_F(WaterTest, AmplitudeScaleKeepsEveryStrengthItCanUse)
 {
     struct Case {
         int stored, used;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {50, 50}, {101, 101}, {102, 101}, {160, 101},
-                          {1000, 101}, {-1, 0}, {INT_MIN, 0}, {INT_MAX, 101}};
+    const Case cases[] = {{0, 0},     {1, 1},     {50, 50},     {101, 101},         {102, 102},
+                          {150, 150}, {159, 159}, {160, 101},   {161, 101},         {1000, 101},
+                          {-1, -1},   {-500, -500}, {INT_MIN, INT_MIN}, {INT_MAX, 101}};
     for (const Case& c : cases) {
         const WaveField field(c.stored);
-        EXPECT_EQ(field.amplitudeScale, 1.0f / (3200.0f - 20.0f * c.used)) << c.stored;
+        EXPECT_EQ(field.amplitudeScale, 1.0f / (3200.0f - 20.0f * static_cast<float>(c.used))) << c.stored;
         EXPECT_TRUE(std::isfinite(field.amplitudeScale) && field.amplitudeScale > 0) << c.stored;
     }
+    EXPECT_EQ(WaveField(150).amplitudeScale, 1.0f / 200.0f);
 }
 
 TEST_F(AnimateTest, HeightIsZeroBeforeTheFirstAnimate)

@@ -1,6 +1,7 @@
 // The registry store on real files in a temporary folder: values of each type
 // through the file and back, the size rules, keys and handles, the read-only
-// hives, damaged files, and several processes writing or dying mid-write.
+// hives, damaged files, several processes writing or dying mid-write, a big
+// file, keys at the depth and length limits, and a folder without write access.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,16 +10,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/win32/registry.h"
 #include "platform/win32/registry_store.h"
+#include "tests/support/big_settings_file.h"
 
 namespace fs = std::filesystem;
 namespace reg = win32::registry;
@@ -267,12 +271,17 @@ TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
                            &disposition);
     EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY)) << "key names ignore case";
 
-    // The empty keys, the intermediate ones included, are in the file.
+    // The empty keys, the intermediate ones included, survive the file: a
+    // leaf has its own line, the keys on its way come back with it.
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Orlumin Software", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
     std::string file = readText(userFile());
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander\\Screen 1]\n"),
               std::string::npos) << file;
+    reg::Tree parsed;
+    std::string error;
+    ASSERT_TRUE(reg::ParseHive(file, reg::Hive::CurrentUser, parsed, error)) << error;
+    EXPECT_NE(parsed.Find({"Software", "Orlumin Software"}), reg::Tree::kNoKey);
 
     // A value set through one handle reads through another on the same key.
     ASSERT_EQ(setDword(screen, "Width", 800), ERROR_SUCCESS);
@@ -518,12 +527,12 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        reg::Key root;
+        reg::Tree tree;
         std::string error;
-        ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, root, error)) << error;
-        const reg::Key* saver = root.Find({"Software", "Orlumin Software", "Screensavers", "Tidewander"});
-        ASSERT_NE(saver, nullptr);
-        const reg::Value* blob = saver->FindValue("Blob");
+        ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, tree, error)) << error;
+        const reg::Tree::KeyId saver = tree.Find({"Software", "Orlumin Software", "Screensavers", "Tidewander"});
+        ASSERT_NE(saver, reg::Tree::kNoKey);
+        const reg::Value* blob = tree.FindValue(saver, "Blob");
         ASSERT_NE(blob, nullptr);
         ASSERT_TRUE(blob->data.size() == 40000 || blob->data.size() == 25000) << blob->data.size();
         EXPECT_EQ(std::count(blob->data.begin(), blob->data.end(), blob->data[0]), long(blob->data.size()));
@@ -531,6 +540,243 @@ TEST_F(Registry, WriterKilledMidWriteNeverLeavesATornFile)
     // The dead writers left no lock behind.
     EXPECT_EQ(setDword(key, "After", 1), ERROR_SUCCESS);
     RegCloseKey(key);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Registry, AMegabyteFileReadsEveryValue)
+{
+    const twtest::BigSettingsFile big = twtest::MakeBigSettingsFile(1 << 20, kSaverKey);
+    ASSERT_GE(big.text.size(), size_t(1) << 20);
+    writeText(userFile(), big.text);
+    std::string lastKey;
+    HKEY key = nullptr;
+    for (const twtest::BigSettingsFile::Entry& e : big.entries) {
+        if (e.key != lastKey) {
+            if (key)
+                RegCloseKey(key);
+            ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, e.key.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS) << e.key;
+            lastKey = e.key;
+        }
+        std::vector<BYTE> got(64);
+        DWORD type = 0, size = DWORD(got.size());
+        ASSERT_EQ(RegQueryValueExA(key, e.name.c_str(), nullptr, &type, got.data(), &size), ERROR_SUCCESS)
+            << e.key << " " << e.name;
+        got.resize(size);
+        ASSERT_EQ(type, e.type) << e.key << " " << e.name;
+        ASSERT_EQ(got, e.data) << e.key << " " << e.name;
+    }
+    RegCloseKey(key);
+
+    // A write keeps every value and adds its own.
+    HKEY saver = createKey(HKEY_CURRENT_USER, kSaverKey);
+    ASSERT_EQ(setDword(saver, "Speed", 42), ERROR_SUCCESS);
+    RegCloseKey(saver);
+    reg::Tree tree;
+    std::string error;
+    ASSERT_TRUE(reg::ParseHive(readText(userFile()), reg::Hive::CurrentUser, tree, error)) << error;
+    for (const twtest::BigSettingsFile::Entry& e : big.entries) {
+        std::vector<std::string> path;
+        ASSERT_TRUE(reg::SplitKeyPath(e.key, path));
+        const reg::Value* value = tree.FindValue(tree.Find(path), e.name);
+        ASSERT_NE(value, nullptr) << e.key << " " << e.name;
+        ASSERT_EQ(value->data, e.data);
+    }
+}
+
+// What another process or an editor saves is seen by the next call, even a
+// change of the same size within the same tick of the file's clock.
+TEST_F(Registry, EveryCallSeesTheFileAsItIsNow)
+{
+    const std::string head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + std::string(kSaverKey) + "]\n";
+    DWORD speed = 0;
+    for (DWORD value = 0x10; value < 0x30; ++value) {
+        char line[40];
+        std::snprintf(line, sizeof line, "\"Speed\"=dword:%08x\n", unsigned(value));
+        writeText(userFile(), head + line); // rewritten in place: same inode, same size
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+        ASSERT_EQ(queryDword(key, "Speed", speed), ERROR_SUCCESS);
+        EXPECT_EQ(speed, value);
+        RegCloseKey(key);
+    }
+
+    // Another process's write replaces the file; this process's next write
+    // keeps what that one stored.
+    HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        _exit(setDword(key, "Other", 77) == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    DWORD other = 0;
+    EXPECT_EQ(queryDword(key, "Other", other), ERROR_SUCCESS);
+    EXPECT_EQ(other, 77u);
+    ASSERT_EQ(setDword(key, "Mine", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string file = readText(userFile());
+    EXPECT_NE(file.find("\"Other\"=dword:0000004d"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"Mine\"=dword:00000001"), std::string::npos) << file;
+}
+
+std::string NestedPath(size_t levels, const std::string& name = "k")
+{
+    std::string path;
+    for (size_t i = 0; i < levels; ++i) {
+        if (i)
+            path += '\\';
+        path += name;
+    }
+    return path;
+}
+
+// Keys as deep and as long as Windows allows read and write; a file with one
+// beyond is damaged as a whole, whatever its depth, and kept aside.
+TEST_F(Registry, KeysPastTheWindowsLimitsMakeTheFileDamaged)
+{
+    const std::string deepest = NestedPath(reg::kMaxKeyDepth);
+    HKEY key = createKey(HKEY_CURRENT_USER, deepest.c_str());
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(setDword(key, "Bottom", 5), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // One line for the deep key, not one for every level on its way.
+    EXPECT_EQ(countOf(readText(userFile()), "[HKEY_CURRENT_USER"), 1u);
+    EXPECT_LT(readText(userFile()).size(), deepest.size() + 200);
+    HKEY sub = nullptr;
+    for (const std::string& tooDeep : {deepest + "\\k", NestedPath(reg::kMaxKeyDepth / 2, std::string(255, 'n'))}) {
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, tooDeep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
+                                  nullptr),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, tooDeep.c_str(), 0, KEY_READ, &sub), ERROR_INVALID_PARAMETER);
+    }
+
+    const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\" + std::string(kSaverKey) + "]\n\"Speed\"=dword:7\n";
+    const DamagedCase cases[] = {
+        {"513 levels", good + "[HKEY_CURRENT_USER\\" + NestedPath(reg::kMaxKeyDepth + 1) + "]\n"},
+        {"380,000 levels", good + "[HKEY_CURRENT_USER\\" + NestedPath(380000) + "]\n\"V\"=dword:1\n"},
+        {"a path of 32768 characters",
+         good + "[HKEY_CURRENT_USER\\" + NestedPath(128, std::string(255, 'p')) + "\\q]\n"},
+        {"a name of 256 characters", good + "[HKEY_CURRENT_USER\\" + std::string(256, 'n') + "]\n"},
+    };
+    for (const DamagedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        writeText(userFile(), c.text);
+        testing::internal::CaptureStderr();
+        DWORD speed = 0;
+        HKEY saver = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &saver), ERROR_FILE_NOT_FOUND);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(said, "cannot read the registry file"), 1u) << said.substr(0, 300);
+        EXPECT_TRUE(said.find("levels") != std::string::npos || said.find("characters") != std::string::npos ||
+                    said.find("invalid key name") != std::string::npos)
+            << said.substr(0, 300);
+
+        testing::internal::CaptureStderr();
+        saver = createKey(HKEY_CURRENT_USER, kSaverKey);
+        ASSERT_EQ(setDword(saver, "Speed", 9), ERROR_SUCCESS);
+        EXPECT_EQ(queryDword(saver, "Speed", speed), ERROR_SUCCESS);
+        EXPECT_EQ(speed, 9u);
+        RegCloseKey(saver);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(readText(folder() / "user.reg.corrupt") == c.text) << "the damaged file is kept aside whole";
+        EXPECT_LT(fs::file_size(userFile()), 1000u);
+    }
+}
+
+// Runs check in a child process that cannot write the settings folder: as
+// root, with the rights of an ordinary user (root writes through any mode
+// bits); otherwise as the owner of a folder whose write bit is gone. The
+// child's findings come back through a pipe; empty means all held.
+std::string RunWithoutWriteAccess(const fs::path& top, const fs::path& folder,
+                                  const std::function<std::string()>& check)
+{
+    for (fs::path up = folder.parent_path(); up.string().size() >= top.string().size(); up = up.parent_path())
+        fs::permissions(up, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    pid_t pid = fork();
+    if (pid < 0)
+        return "no fork";
+    if (pid == 0) {
+        close(report[0]);
+        std::string found;
+        if (geteuid() == 0) {
+            const uid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                setresuid(nobody, nobody, nobody) != 0)
+                found = "skip: cannot take an ordinary user's rights";
+        }
+        if (found.empty())
+            found = check();
+        if (write(report[1], found.data(), found.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string found;
+    char buffer[512];
+    for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;)
+        found.append(buffer, size_t(got));
+    close(report[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(folder, fs::perms::owner_all);
+    if (!WIFEXITED(status))
+        found += " (the child died)";
+    return found;
+}
+
+TEST_F(Registry, AReadOnlyFolderReadsItsValuesAndRefusesWrites)
+{
+    HKEY key = createKey(HKEY_CURRENT_USER, (std::string(kSaverKey) + "\\Screen 1").c_str());
+    ASSERT_EQ(setDword(key, "Width", 800), ERROR_SUCCESS);
+    RegCloseKey(key);
+    key = createKey(HKEY_CURRENT_USER, kSaverKey);
+    ASSERT_EQ(setDword(key, "Speed", 51), ERROR_SUCCESS);
+    RegCloseKey(key);
+    const std::string before = readText(userFile());
+
+    const std::string found = RunWithoutWriteAccess(root_, folder(), [&]() -> std::string {
+        std::string wrong;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+                wrong += std::string(what) + "; ";
+        };
+        HKEY saver = nullptr, screen = nullptr, missing = nullptr;
+        expect(RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &saver,
+                               nullptr) == ERROR_SUCCESS,
+               "the stored key opens with full access");
+        expect(RegCreateKeyExA(saver, "Screen 1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screen, nullptr) ==
+                   ERROR_SUCCESS,
+               "a stored subkey opens");
+        DWORD speed = 0, width = 0;
+        expect(queryDword(saver, "Speed", speed) == ERROR_SUCCESS && speed == 51, "Speed reads 51");
+        expect(queryDword(screen, "Width", width) == ERROR_SUCCESS && width == 800, "Width reads 800");
+        expect(setDword(saver, "Speed", 51) == ERROR_SUCCESS, "storing the value already stored succeeds");
+        expect(setDword(saver, "Speed", 52) == ERROR_ACCESS_DENIED, "a change is refused");
+        expect(setDword(saver, "New", 1) == ERROR_ACCESS_DENIED, "a new value is refused");
+        expect(RegCreateKeyExA(saver, "Screen 2", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &missing, nullptr) ==
+                   ERROR_ACCESS_DENIED,
+               "a new key is refused");
+        expect(queryDword(saver, "Speed", speed) == ERROR_SUCCESS && speed == 51, "a refused write changes nothing");
+        RegCloseKey(screen);
+        RegCloseKey(saver);
+        return wrong;
+    });
+    if (found.rfind("skip:", 0) == 0)
+        GTEST_SKIP() << found;
+    EXPECT_EQ(found, "");
+    EXPECT_EQ(readText(userFile()), before);
+    EXPECT_FALSE(fs::exists(folder() / "user.reg.tmp"));
 }
 
 } // namespace
