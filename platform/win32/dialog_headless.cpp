@@ -52,6 +52,20 @@ void HeadlessDialog::PressEnter()
         userEnter(d);
 }
 
+bool HeadlessDialog::PressTab(bool shift)
+{
+    Dialog* d = findDialog(dialog_);
+    return d && userTab(d, shift);
+}
+
+bool HeadlessDialog::PressArrow(UINT virtualKey)
+{
+    Dialog* d = findDialog(dialog_);
+    if (!d || virtualKey < VK_LEFT || virtualKey > VK_DOWN)
+        return false;
+    return userArrow(d, virtualKey == VK_LEFT || virtualKey == VK_UP);
+}
+
 bool HeadlessDialogHost::Run(HWND dialog)
 {
     Dialog* d = findDialog(dialog);

@@ -1,7 +1,8 @@
 // The headless dialog host: runs dialog procedures without any display. A
 // test installs it, gives it a script per shown dialog, and acts as the user
-// (click, move a trackbar, choose a combo item, switch a tab); message boxes
-// owned by its dialogs are recorded and answered.
+// (click, move a trackbar, choose a combo item, switch a tab, move the focus
+// with the keyboard); message boxes owned by its dialogs are recorded and
+// answered.
 #pragma once
 
 #include <functional>
@@ -26,6 +27,10 @@ public:
     bool SelectTab(int id, int index);
     void PressEscape();
     void PressEnter();
+    // Tab, Shift+Tab and the arrow keys (VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN)
+    // move the focus that GetFocus reports; false when the key leaves it.
+    bool PressTab(bool shift = false);
+    bool PressArrow(UINT virtualKey);
 
 private:
     HWND dialog_;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/win32/registry.h"
@@ -21,11 +22,18 @@ struct Units {
     int x, y, cx, cy;
 };
 
-class ConfigDialogEndToEnd : public testing::Test {
+// Drives the saver's dialogs on an X server: its own Xvfb, or the one the
+// test runs on (the two-monitor server of run-two-monitors.sh).
+class DialogEndToEnd : public testing::Test {
 protected:
+    explicit DialogEndToEnd(bool ownServer)
+        : server(ownServer ? std::make_unique<e2e::XServer>() : nullptr),
+          x(server ? server->name() : std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""))
+    {
+    }
     void SetUp() override
     {
-        if (!server.ok())
+        if (server && !server->ok())
             GTEST_SKIP() << "Xvfb could not be started";
         ASSERT_TRUE(x.ok());
         std::string pattern = (std::filesystem::temp_directory_path() / "tw-dialogs-e2e-XXXXXX").string();
@@ -109,12 +117,17 @@ protected:
         return value;
     }
 
-    e2e::XServer server;
-    e2e::XDisplay x {server.name()};
+    std::unique_ptr<e2e::XServer> server;
+    e2e::XDisplay x;
     std::string folder;
     e2e::WindowInfo dialog;
     double scaleX = 1, scaleY = 1;
     bool scaleKnown = false;
+};
+
+class ConfigDialogEndToEnd : public DialogEndToEnd {
+protected:
+    ConfigDialogEndToEnd() : DialogEndToEnd(true) {}
 };
 
 TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheValues)
@@ -159,6 +172,67 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     EXPECT_EQ(Stored("Disable Hardware", "Screen 1"), 1u);
     EXPECT_EQ(Stored("Width", "Screen 1"), DWORD(x.ScreenWidth()));
     EXPECT_EQ(Stored("Height", "Screen 1"), DWORD(x.ScreenHeight()));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+
+namespace {
+
+// Run by tests/display/run-two-monitors.sh on Xorg's dummy driver: DUMMY0 at
+// 0,0 (1024x768) and DUMMY1 right of it (800x600), so the display settings
+// dialog has a tab per monitor.
+class TwoMonitorDialogEndToEnd : public DialogEndToEnd {
+protected:
+    TwoMonitorDialogEndToEnd() : DialogEndToEnd(false) {}
+    void SetUp() override
+    {
+        const char* layout = std::getenv("TW_TWO_MONITORS");
+        if (!layout || std::string(layout) != "right")
+            GTEST_SKIP() << "needs the two-monitor X server of run-two-monitors.sh";
+        DialogEndToEnd::SetUp();
+    }
+    // The tabs sit in a row along the top of the tab control (7, 7): about
+    // 40 dialog units wide each with the labels "Monitor 1" and "Monitor 2".
+    void ClickTab(int index) { Click({7 + 40 * index, 7, 40, 12}, 0.5, 0.5); }
+};
+
+TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
+{
+    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
+    const e2e::WindowInfo config = dialog;
+
+    Click({39, 15, 102, 14}); // "&Display Settings..."
+    ASSERT_TRUE(WaitForDialog("Display Settings", 270, 281));
+    // Opened at its owner's corner it would reach below the first monitor.
+    EXPECT_GE(dialog.x, 0);
+    EXPECT_GE(dialog.y, 0);
+    EXPECT_LE(dialog.x + dialog.width, 1024) << "inside the first monitor";
+    EXPECT_LE(dialog.y + dialog.height, 768) << "OK and Cancel on the screen";
+    for (int round = 0; round < 3; ++round) {
+        ClickTab(1);
+        ClickTab(0);
+        ASSERT_TRUE(saver.Running()) << "switching tabs ended the saver";
+    }
+    Click({19, 120, 200, 10}, 0.03); // first monitor: "Display &nothing on this monitor"
+    ClickTab(1);
+    Click({19, 71, 215, 10}, 0.03); // second monitor: "&Disable hardware 3D rendering on this monitor"
+    e2e::SaveScreenshot("dialogs_display_two_monitors");
+    Click({159, 259, 50, 14}); // OK
+    ASSERT_TRUE(Gone("Display Settings"));
+    ASSERT_TRUE(saver.Running());
+
+    dialog = config;
+    Click({183, 9, 50, 14}); // OK
+    ASSERT_TRUE(saver.WaitForExit(10));
+    EXPECT_EQ(saver.ExitCode(), 0);
+
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    EXPECT_EQ(Stored("Leave Black", "Screen 1"), 1u);
+    EXPECT_EQ(Stored("Disable Hardware", "Screen 1"), 0u);
+    EXPECT_EQ(Stored("Leave Black", "Screen 2"), 0u);
+    EXPECT_EQ(Stored("Disable Hardware", "Screen 2"), 1u);
     unsetenv("XDG_CONFIG_HOME");
 }
 
