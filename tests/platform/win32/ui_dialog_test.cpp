@@ -614,6 +614,8 @@ private:
             return G_SOURCE_REMOVE;
         }
         GtkWindow* window = MappedWindow(self->caption_);
+        if (window) // mapped for GTK; a round trip makes it so for the server, and for xdotool
+            gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window)));
         if (!window || !self->step_(self->dialog_, window))
             return G_SOURCE_CONTINUE;
         EndDialog(self->dialog_, IDOK);
@@ -681,13 +683,14 @@ TEST_F(GtkDialogTest, ClickingTabsBackAndForthSwitchesThem)
 
 // Real key presses: Tab and Shift+Tab follow the template over the tab stops,
 // the arrows move inside a group and tick radio buttons; GetFocus follows
-// GTK's focus, which starts on the first tab stop.
+// GTK's focus, which starts on the first tab stop. Each key's release follows
+// its press at once, so no auto-repeat doubles it under load.
 TEST_F(GtkDialogTest, KeysMoveTheFocusInTemplateOrder)
 {
     const std::vector<std::pair<const char*, int>> keys = {
-        {"Tab", IDCANCEL}, {"Tab", 100},       {"Tab", 101},      {"Tab", 110},      {"Tab", 120},
-        {"Tab", 150},      {"Tab", IDOK},      {"shift+Tab", 150}, {"Tab", IDOK},     {"Down", IDCANCEL},
-        {"Up", IDOK},      {"Tab", IDCANCEL},  {"Tab", 100},      {"Tab", 101},      {"Down", 102},
+        {"Tab", IDCANCEL}, {"Tab", 100},      {"Tab", 101},       {"Tab", 110},  {"Tab", 120},
+        {"Tab", 150},      {"Tab", IDOK},     {"shift+Tab", 150}, {"Tab", IDOK}, {"Down", IDCANCEL},
+        {"Up", IDOK},      {"Tab", IDCANCEL}, {"Tab", 100},       {"Tab", 101},  {"Down", 102},
     };
     std::vector<int> expected, focus;
     for (const auto& k : keys)
@@ -714,7 +717,7 @@ TEST_F(GtkDialogTest, KeysMoveTheFocusInTemplateOrder)
                 return true;
         }
         before = GetDlgCtrlID(GetFocus());
-        XdoTool(std::string("key ") + keys[pressed++].first);
+        XdoTool(std::string("key --delay 0 ") + keys[pressed++].first);
         return false;
     });
     EXPECT_EQ(initial, "OK");
