@@ -192,9 +192,9 @@ protected:
             GTEST_SKIP() << "needs the two-monitor X server of run-two-monitors.sh";
         DialogEndToEnd::SetUp();
     }
-    // The tabs sit in a row along the top of the tab control (7, 7): about
-    // 40 dialog units wide each with the labels "Monitor 1" and "Monitor 2".
-    void ClickTab(int index) { Click({7 + 40 * index, 7, 40, 12}, 0.5, 0.5); }
+    // The tabs sit in a row along the top of the tab control (7, 7), about
+    // 44 dialog units apart with the labels "Monitor 1" and "Monitor 2".
+    void ClickTab(int index) { Click({7 + 44 * index, 7, 44, 14}); }
 };
 
 TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
