@@ -157,22 +157,27 @@ HWND GetFocus()
     return w ? w->handle : nullptr;
 }
 
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
+namespace {
+
+// The control a walk from `control` (none: from an end) reaches in `dialog`.
+HWND walk(HWND dialog, HWND control, BOOL previous, Control* (*next)(const Dialog*, const Control*, bool))
 {
     Dialog* d = findDialog(dialog);
     Control* from = findControl(control);
     if (!d || (control && (!from || from->dialog != d)))
         return nullptr;
-    Control* c = nextTabItem(d, from, previous != FALSE);
+    Control* c = next(d, from, previous != FALSE);
     return c ? c->handle : nullptr;
+}
+
+} // namespace
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
+{
+    return walk(dialog, control, previous, nextTabItem);
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
 {
-    Dialog* d = findDialog(dialog);
-    Control* from = findControl(control);
-    if (!d || (control && (!from || from->dialog != d)))
-        return nullptr;
-    Control* c = nextGroupItem(d, from, previous != FALSE);
-    return c ? c->handle : nullptr;
+    return walk(dialog, control, previous, nextGroupItem);
 }

@@ -142,8 +142,9 @@ void onSwitchPage(GtkNotebook* notebook, GtkWidget*, guint page, gpointer data)
     g_object_set_data(G_OBJECT(notebook), "tw-switching-to", GINT_TO_POINTER((int)page + 1));
     userSelectTab(c, (int)page);
     g_object_set_data(G_OBJECT(notebook), "tw-switching-to", nullptr);
-    // A procedure that chose another tab meanwhile is shown once this switch is over.
-    if ((c = controlOf(data)) && c->curSel != (int)page)
+    // What the procedure changed meanwhile (another tab chosen, tabs
+    // removed) is shown once this switch is over.
+    if ((c = controlOf(data)) && (c->curSel != (int)page || (int)c->items.size() < gtk_notebook_get_n_pages(notebook)))
         g_idle_add(resyncLater, data);
 }
 
@@ -291,9 +292,11 @@ void syncView(Control* c)
         // also runs inside the notebook's own switch-page emission, which goes
         // on to use the page it is switching to.
         GtkNotebook* nb = GTK_NOTEBOOK(w);
+        const int switchingTo = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tw-switching-to")) - 1;
         const int want = (int)c->items.size();
         int have = gtk_notebook_get_n_pages(nb);
-        while (have > want)
+        // Pages go only once the switch is over (the switch follows with a resync).
+        while (have > want && switchingTo < 0)
             gtk_notebook_remove_page(nb, --have);
         for (int i = 0; i < want; ++i) {
             const char* text = c->items[(size_t)i].text.c_str();
@@ -308,8 +311,7 @@ void syncView(Control* c)
             if (!shown || strcmp(shown, text) != 0)
                 gtk_notebook_set_tab_label_text(nb, page, text);
         }
-        const bool beingSwitched = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tw-switching-to")) == c->curSel + 1;
-        if (c->curSel >= 0 && c->curSel < want && gtk_notebook_get_current_page(nb) != c->curSel && !beingSwitched)
+        if (switchingTo < 0 && c->curSel >= 0 && c->curSel < want && gtk_notebook_get_current_page(nb) != c->curSel)
             gtk_notebook_set_current_page(nb, c->curSel);
         break;
     }
