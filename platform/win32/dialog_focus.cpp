@@ -33,6 +33,28 @@ bool focusable(const Control* c)
            c->kind != ControlKind::Other;
 }
 
+// These controls use the arrow keys themselves.
+bool wantsArrows(const Control* c)
+{
+    return c->kind == ControlKind::Trackbar || c->kind == ControlKind::ComboBox || c->kind == ControlKind::TabControl;
+}
+
+// The trackbar's keys, as its scroll codes; up and left go towards the minimum.
+UINT trackbarCode(UINT virtualKey)
+{
+    switch (virtualKey) {
+    case VK_LEFT:
+    case VK_UP: return TB_LINEUP;
+    case VK_RIGHT:
+    case VK_DOWN: return TB_LINEDOWN;
+    case VK_PRIOR: return TB_PAGEUP;
+    case VK_NEXT: return TB_PAGEDOWN;
+    case VK_HOME: return TB_TOP;
+    case VK_END: return TB_BOTTOM;
+    default: return TB_ENDTRACK;
+    }
+}
+
 // Without a starting control the search starts from the last control going
 // forwards and from the first going backwards, so it finds the first or last.
 Control* nextTabItem(const Dialog* d, const Control* from, bool previous)
@@ -75,12 +97,6 @@ Control* nextGroupItem(const Dialog* d, const Control* from, bool previous)
 }
 
 } // namespace
-
-// These controls use the arrow keys themselves.
-bool wantsArrows(const Control* c)
-{
-    return c->kind == ControlKind::Trackbar || c->kind == ControlKind::ComboBox || c->kind == ControlKind::TabControl;
-}
 
 void groupBounds(const Dialog* d, size_t index, size_t* first, size_t* end)
 {
@@ -135,6 +151,21 @@ Control* userArrow(Dialog* d, bool previous)
     if (to->kind == ControlKind::RadioButton && to->autoCheck && to->check != BST_CHECKED)
         userClick(to);
     return to;
+}
+
+bool userKey(Dialog* d, UINT virtualKey)
+{
+    Control* f = d->focus;
+    if (d->ended || !f)
+        return false;
+    if (f->kind == ControlKind::Trackbar) {
+        UINT code = trackbarCode(virtualKey);
+        return code != TB_ENDTRACK && userTrackbarKey(f, code);
+    }
+    if (virtualKey < VK_LEFT || virtualKey > VK_DOWN || wantsArrows(f))
+        return false;
+    userArrow(d, virtualKey == VK_LEFT || virtualKey == VK_UP);
+    return true; // alone in its group, the focus stays and the key is spent
 }
 
 void userFocus(Control* c)

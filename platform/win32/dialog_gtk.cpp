@@ -189,24 +189,27 @@ bool navigationKey(Dialog* d, const GdkEventKey* event)
     case GDK_KEY_ISO_Left_Tab:
         focusView(userTab(d, (mods & GDK_SHIFT_MASK) || event->keyval == GDK_KEY_ISO_Left_Tab));
         return true;
-    case GDK_KEY_Left:
-    case GDK_KEY_Up:
-    case GDK_KEY_Right:
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Left:
-    case GDK_KEY_KP_Up:
-    case GDK_KEY_KP_Right:
-    case GDK_KEY_KP_Down: {
-        if (!d->focus || wantsArrows(d->focus) || mods)
-            return false;
-        const bool previous = event->keyval == GDK_KEY_Left || event->keyval == GDK_KEY_Up ||
-                              event->keyval == GDK_KEY_KP_Left || event->keyval == GDK_KEY_KP_Up;
-        focusView(userArrow(d, previous));
-        return true; // alone in its group, the focus stays
-    }
     default:
-        return false;
+        break;
     }
+    // Arrows and, on sliders, the paging keys: GTK pages a horizontal scale
+    // its own way, so they go to the model too.
+    UINT key = 0;
+    switch (event->keyval) {
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: key = VK_LEFT; break;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: key = VK_UP; break;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: key = VK_RIGHT; break;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: key = VK_DOWN; break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: key = VK_PRIOR; break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: key = VK_NEXT; break;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: key = VK_HOME; break;
+    case GDK_KEY_End: case GDK_KEY_KP_End: key = VK_END; break;
+    default: return false;
+    }
+    if (mods || !userKey(d, key))
+        return false;
+    focusView(d->focus);
+    return true;
 }
 
 gboolean onKey(GtkWidget* window, GdkEventKey* event, gpointer data)

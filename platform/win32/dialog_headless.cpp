@@ -58,12 +58,10 @@ bool HeadlessDialog::PressTab(bool shift)
     return d && userTab(d, shift);
 }
 
-bool HeadlessDialog::PressArrow(UINT virtualKey)
+bool HeadlessDialog::PressKey(UINT virtualKey)
 {
     Dialog* d = findDialog(dialog_);
-    if (!d || virtualKey < VK_LEFT || virtualKey > VK_DOWN)
-        return false;
-    return userArrow(d, virtualKey == VK_LEFT || virtualKey == VK_UP);
+    return d && userKey(d, virtualKey);
 }
 
 bool HeadlessDialogHost::Run(HWND dialog)

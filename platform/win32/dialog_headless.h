@@ -27,10 +27,11 @@ public:
     bool SelectTab(int id, int index);
     void PressEscape();
     void PressEnter();
-    // Tab, Shift+Tab and the arrow keys (VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN)
-    // move the focus that GetFocus reports; false when the key leaves it.
+    // Tab and Shift+Tab move the focus that GetFocus reports; the arrows
+    // move it in its group, or a focused trackbar with VK_PRIOR, VK_NEXT,
+    // VK_HOME and VK_END too. False when the key goes unused.
     bool PressTab(bool shift = false);
-    bool PressArrow(UINT virtualKey);
+    bool PressKey(UINT virtualKey);
 
 private:
     HWND dialog_;

@@ -199,6 +199,34 @@ bool userSetTrackbarPos(Control* c, int pos, bool dragging)
     return true;
 }
 
+bool userTrackbarKey(Control* c, UINT code)
+{
+    if (!actionable(c) || c->kind != ControlKind::Trackbar)
+        return false;
+    const int top = c->rangeMin, bottom = std::max(c->rangeMin, c->rangeMax);
+    long long pos = c->pos;
+    switch (code) {
+    case TB_LINEUP: pos -= c->lineSize; break;
+    case TB_LINEDOWN: pos += c->lineSize; break;
+    case TB_PAGEUP: pos -= c->pageSize; break;
+    case TB_PAGEDOWN: pos += c->pageSize; break;
+    case TB_TOP: pos = top; break;
+    case TB_BOTTOM: pos = bottom; break;
+    default: return false;
+    }
+    pos = std::clamp(pos, (long long)top, (long long)bottom);
+    if (pos != c->pos) {
+        c->pos = (int)pos;
+        notifyView(c);
+    }
+    UINT message = (c->style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    Dialog* d = c->dialog;
+    dialogMessage(d, message, MAKEWPARAM(code, 0), (LPARAM)c->handle);
+    if (!d->ended)
+        dialogMessage(d, message, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)c->handle);
+    return true;
+}
+
 bool userChooseComboItem(Control* c, int index)
 {
     if (!actionable(c) || c->kind != ControlKind::ComboBox || index < 0 || index >= (int)c->items.size())

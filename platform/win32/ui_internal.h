@@ -148,6 +148,7 @@ bool brushColor(HBRUSH brush, double rgb[3]);
 // notifications that the real control sends. False when the control ignores it.
 bool userClick(Control* control);
 bool userSetTrackbarPos(Control* control, int pos, bool dragging);
+bool userTrackbarKey(Control* control, UINT code); // TB_LINEUP to TB_BOTTOM, as the keys give them
 bool userChooseComboItem(Control* control, int index);
 bool userSelectTab(Control* control, int index);
 void userCancel(Dialog* dialog);
@@ -157,8 +158,11 @@ void userEnter(Dialog* dialog);
 // key does not move it (the focused control uses arrows itself).
 Control* userTab(Dialog* dialog, bool backwards);
 Control* userArrow(Dialog* dialog, bool previous);
+// An arrow, VK_PRIOR, VK_NEXT, VK_HOME or VK_END on the focus: a focused
+// trackbar moves; otherwise the arrows move the focus in its group. False
+// when the key is left to the focused control (a combo box, the tab control).
+bool userKey(Dialog* dialog, UINT virtualKey);
 void userFocus(Control* control); // the host moved the focus (a click)
-bool wantsArrows(const Control* control);
 // The group of the control at `index`: from the control that starts it with
 // WS_GROUP up to the next one that does, as [first, end).
 void groupBounds(const Dialog* dialog, size_t index, size_t* first, size_t* end);

@@ -140,6 +140,11 @@ TEST_F(ConfigDialogTest, TabOrderFollowsTheTemplateAndSlidersPageByAFifth)
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), speedSlider, TBM_GETPAGESIZE, 0, 0), 20);
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), windSlider, TBM_GETPAGESIZE, 0, 0), 20);
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), qualitySlider, TBM_GETPAGESIZE, 0, 0), 1);
+        for (int i = 0; i < 7; ++i)
+            d.PressTab();
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), qualitySlider);
+        EXPECT_TRUE(d.PressKey(VK_NEXT));
+        EXPECT_EQ(TrackbarPos(d.Handle(), qualitySlider), 1);
         d.PressEscape();
     });
     app->ShowConfigDialog();

@@ -383,7 +383,7 @@ TEST_F(DialogTest, TabAndArrowKeysMoveTheFocusInTemplateOrder)
         {"arrows stay in the buttons' group", {Down, Down, Down, Up}, {IDCANCEL, 100, IDOK, 100}, {}},
         {"arrows tick the radio they reach", {Tab, Tab, Tab, Down, Right, Up}, {IDCANCEL, 100, 101, 102, 101, 102},
          {102, 101, 102}},
-        {"a trackbar keeps its arrows", {ShiftTab, ShiftTab, ShiftTab, Down}, {150, 120, 110, 110}, {}},
+        {"a trackbar takes the arrows itself", {ShiftTab, ShiftTab, ShiftTab, Down}, {150, 120, 110, 110}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,9 +396,9 @@ TEST_F(DialogTest, TabAndArrowKeysMoveTheFocusInTemplateOrder)
                 switch (k) {
                 case Tab: d.PressTab(); break;
                 case ShiftTab: d.PressTab(true); break;
-                case Down: d.PressArrow(VK_DOWN); break;
-                case Up: d.PressArrow(VK_UP); break;
-                case Right: d.PressArrow(VK_RIGHT); break;
+                case Down: d.PressKey(VK_DOWN); break;
+                case Up: d.PressKey(VK_UP); break;
+                case Right: d.PressKey(VK_RIGHT); break;
                 case Click102: d.Click(102); break;
                 }
                 focus.push_back(GetDlgCtrlID(GetFocus()));
@@ -413,6 +413,38 @@ TEST_F(DialogTest, TabAndArrowKeysMoveTheFocusInTemplateOrder)
         });
     }
     EXPECT_EQ(GetFocus(), nullptr) << "no dialog is open";
+}
+
+// The keys of a focused trackbar: a line or a page (a fifth of 0..100) either
+// way, or an end, held in the range; each sends its scroll code, then TB_ENDTRACK.
+TEST_F(DialogTest, KeysOnAFocusedTrackbarStepByLineAndPage)
+{
+    const struct {
+        UINT key;
+        int pos;
+        WORD code;
+    } keys[] = {
+        {VK_NEXT, 60, TB_PAGEDOWN}, {VK_RIGHT, 61, TB_LINEDOWN}, {VK_UP, 60, TB_LINEUP}, {VK_PRIOR, 40, TB_PAGEUP},
+        {VK_END, 100, TB_BOTTOM},   {VK_NEXT, 100, TB_PAGEDOWN}, {VK_HOME, 0, TB_TOP},   {VK_LEFT, 0, TB_LINEUP},
+    };
+    Show([&](HeadlessDialog& d) {
+        for (int i = 0; i < 4; ++i)
+            d.PressTab();
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), 110);
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.key);
+            heard.clear();
+            EXPECT_TRUE(d.PressKey(k.key));
+            EXPECT_EQ(SendDlgItemMessageA(d.Handle(), 110, TBM_GETPOS, 0, 0), k.pos);
+            ASSERT_EQ(heard.size(), 2u);
+            EXPECT_EQ(heard[0].message, (UINT)WM_HSCROLL);
+            EXPECT_EQ(heard[0].lo, k.code);
+            EXPECT_EQ(heard[1].lo, TB_ENDTRACK);
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), 110) << "the focus stays";
+        }
+        EXPECT_FALSE(d.PressKey(VK_TAB)) << "not a trackbar key";
+        d.PressEscape();
+    });
 }
 
 TEST_F(DialogTest, NextTabAndGroupItemsSkipWhatCannotTakeTheFocus)
@@ -727,6 +759,46 @@ TEST_F(GtkDialogTest, KeysMoveTheFocusInTemplateOrder)
         if (h.message == WM_COMMAND && h.hi == BN_CLICKED)
             clicked.push_back(h.lo);
     EXPECT_EQ(clicked, std::vector<int>{102}) << "only the radio button that Down reached was clicked";
+}
+
+// Page Down and Page Up on a focused slider of range 0 to 8 step by one page:
+// a fifth of the range, not from one end to the other.
+TEST_F(GtkDialogTest, PageKeysStepAFocusedSliderByItsPageSize)
+{
+    const std::vector<std::pair<const char*, int>> keys = {
+        {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, // OK, Cancel, 100, 101 to the slider
+        {"Next", 1}, {"Next", 2}, {"Prior", 1},
+    };
+    std::vector<int> positions, expected;
+    for (const auto& k : keys)
+        if (k.second >= 0)
+            expected.push_back(k.second);
+    bool started = false;
+    size_t pressed = 0;
+    int waited = 0;
+    RunOnGtk(1, "Model test", [&](HWND dlg, GtkWindow* window) {
+        HWND bar = GetDlgItem(dlg, 110);
+        if (!started) {
+            SendMessageA(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 8));
+            SendMessageA(bar, TBM_SETPOS, TRUE, 0);
+            XdoTool("windowfocus --sync " +
+                    std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)))));
+            started = true;
+        } else if (keys[pressed - 1].second >= 0) {
+            const int pos = (int)SendMessageA(bar, TBM_GETPOS, 0, 0);
+            if (pos == (positions.empty() ? 0 : positions.back()) && ++waited < 100)
+                return false;
+            positions.push_back(pos);
+            waited = 0;
+        } else if (GetFocus() != bar && pressed == 4 && ++waited < 100) {
+            return false;
+        }
+        if (pressed == keys.size())
+            return true;
+        XdoTool(std::string("key --delay 0 ") + keys[pressed++].first);
+        return false;
+    });
+    EXPECT_EQ(positions, expected);
 }
 
 // Dialogs placed partly or wholly off the screen are moved into the work
