@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "platform/win32/registry.h"
@@ -195,6 +196,16 @@ protected:
     // The tabs sit in a row along the top of the tab control (7, 7), about
     // 44 dialog units apart with the labels "Monitor 1" and "Monitor 2".
     void ClickTab(int index) { Click({7 + 44 * index, 7, 44, 14}); }
+    // The pixels of the adapter-name line (2002), which names the page's monitor.
+    std::vector<unsigned> NameLine()
+    {
+        const Units u{65, 35, 168, 8};
+        std::vector<unsigned> pixels;
+        for (int py = int(u.y * scaleY); py < int((u.y + u.cy) * scaleY); ++py)
+            for (int px = int(u.x * scaleX); px < int((u.x + u.cx) * scaleX); px += 2)
+                pixels.push_back(x.Pixel(dialog.x + px, dialog.y + py));
+        return pixels;
+    }
 };
 
 TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
@@ -210,9 +221,12 @@ TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAnd
     EXPECT_GE(dialog.y, 0);
     EXPECT_LE(dialog.x + dialog.width, 1024) << "inside the first monitor";
     EXPECT_LE(dialog.y + dialog.height, 768) << "OK and Cancel on the screen";
+    const std::vector<unsigned> firstName = NameLine();
     for (int round = 0; round < 3; ++round) {
         ClickTab(1);
+        EXPECT_NE(NameLine(), firstName) << "the second page names another monitor";
         ClickTab(0);
+        EXPECT_EQ(NameLine(), firstName) << "the first page names its monitor again";
         ASSERT_TRUE(saver.Running()) << "switching tabs ended the saver";
     }
     Click({19, 120, 200, 10}, 0.03); // first monitor: "Display &nothing on this monitor"
