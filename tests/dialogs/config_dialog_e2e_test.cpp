@@ -4,11 +4,13 @@
 // are saved for people to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/win32/registry.h"
 #include "tests/shell/saver_process.h"
@@ -206,6 +208,27 @@ protected:
                 pixels.push_back(x.Pixel(dialog.x + px, dialog.y + py));
         return pixels;
     }
+    // Waits (10 s at most) until the name line is drawn, or differs from or
+    // equals a reading before.
+    bool NameLineDrawn()
+    {
+        return Within([&](const std::vector<unsigned>& line) {
+            return std::adjacent_find(line.begin(), line.end(), std::not_equal_to<>()) != line.end();
+        });
+    }
+    bool NameLineIs(const std::vector<unsigned>& reading, bool same)
+    {
+        return Within([&](const std::vector<unsigned>& line) { return (line == reading) == same; });
+    }
+    bool Within(const std::function<bool(const std::vector<unsigned>&)>& done)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (done(NameLine()))
+                return true;
+            e2e::Sleep(0.1);
+        }
+        return false;
+    }
 };
 
 TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
@@ -221,12 +244,13 @@ TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAnd
     EXPECT_GE(dialog.y, 0);
     EXPECT_LE(dialog.x + dialog.width, 1024) << "inside the first monitor";
     EXPECT_LE(dialog.y + dialog.height, 768) << "OK and Cancel on the screen";
+    ASSERT_TRUE(NameLineDrawn());
     const std::vector<unsigned> firstName = NameLine();
     for (int round = 0; round < 3; ++round) {
         ClickTab(1);
-        EXPECT_NE(NameLine(), firstName) << "the second page names another monitor";
+        EXPECT_TRUE(NameLineIs(firstName, false)) << "the second page names another monitor";
         ClickTab(0);
-        EXPECT_EQ(NameLine(), firstName) << "the first page names its monitor again";
+        EXPECT_TRUE(NameLineIs(firstName, true)) << "the first page names its monitor again";
         ASSERT_TRUE(saver.Running()) << "switching tabs ended the saver";
     }
     Click({19, 120, 200, 10}, 0.03); // first monitor: "Display &nothing on this monitor"
