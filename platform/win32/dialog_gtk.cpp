@@ -1,8 +1,9 @@
 // The GTK 3 dialog host: each template becomes a GtkWindow holding a GtkLayout
 // with one widget per control, placed in dialog units converted with the
-// metrics of the font the widgets draw with. Widgets mirror the model; their
-// signals become the model's user actions. Message boxes owned by a dialog are
-// GTK message dialogs.
+// metrics of the font the widgets draw with, and the window placed inside its
+// monitor's work area. Widgets mirror the model; their signals, and the
+// navigation keys, become the model's user actions. Message boxes owned by a
+// dialog are GTK message dialogs.
 #include <gtk/gtk.h>
 
 #include <algorithm>

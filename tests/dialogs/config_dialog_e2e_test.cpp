@@ -1,7 +1,8 @@
 // The configuration dialog of the real executable on the test's X server:
 // `tidewander /c` shows it, xdotool clicks through both sub-dialogs, and OK
-// leaves the chosen values in the registry file. Screenshots of every dialog
-// are saved for people to look at.
+// leaves the chosen values in the registry file; on two monitors, the tabbed
+// display settings dialog. Screenshots of every dialog are saved for people
+// to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
