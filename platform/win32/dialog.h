@@ -176,3 +176,10 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int maxCount);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+// Keyboard navigation in template order over visible, enabled controls: the
+// next WS_TABSTOP control, wrapping round; the next control of the WS_GROUP
+// group, wrapping round inside it (the control itself when it is alone).
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+// The focused control of the innermost open dialog, else our window with the keyboard.
+HWND GetFocus();

@@ -114,7 +114,14 @@ LRESULT comboMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 
 LRESULT trackbarMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto clampPos = [c] { c->pos = std::clamp(c->pos, c->rangeMin, std::max(c->rangeMin, c->rangeMax)); };
+    // A new range pulls the position into it and, until the page size has
+    // been set, makes the page a fifth of the range (at least 1).
+    auto rangeChanged = [c] {
+        c->pos = std::clamp(c->pos, c->rangeMin, std::max(c->rangeMin, c->rangeMax));
+        if (!c->pageSizeSet)
+            c->pageSize = std::max((int)(((long long)c->rangeMax - c->rangeMin) / 5), 1);
+        notifyView(c);
+    };
     LRESULT old;
     switch (message) {
     case TBM_GETPOS:
@@ -124,25 +131,21 @@ LRESULT trackbarMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
     case TBM_GETRANGEMAX:
         return c->rangeMax;
     case TBM_SETPOS:
-        c->pos = (int)lParam;
-        clampPos();
+        c->pos = std::clamp((int)lParam, c->rangeMin, std::max(c->rangeMin, c->rangeMax));
         notifyView(c);
         return 0;
     case TBM_SETRANGE:
         c->rangeMin = (SHORT)LOWORD(lParam);
         c->rangeMax = (SHORT)HIWORD(lParam);
-        clampPos();
-        notifyView(c);
+        rangeChanged();
         return 0;
     case TBM_SETRANGEMIN:
         c->rangeMin = (int)lParam;
-        clampPos();
-        notifyView(c);
+        rangeChanged();
         return 0;
     case TBM_SETRANGEMAX:
         c->rangeMax = (int)lParam;
-        clampPos();
-        notifyView(c);
+        rangeChanged();
         return 0;
     case TBM_SETTICFREQ:
         c->ticFreq = std::max((int)wParam, 1);
@@ -151,12 +154,15 @@ LRESULT trackbarMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
     case TBM_SETPAGESIZE:
         old = c->pageSize;
         c->pageSize = (int)lParam;
+        c->pageSizeSet = true;
+        notifyView(c);
         return old;
     case TBM_GETPAGESIZE:
         return c->pageSize;
     case TBM_SETLINESIZE:
         old = c->lineSize;
         c->lineSize = (int)lParam;
+        notifyView(c);
         return old;
     case TBM_GETLINESIZE:
         return c->lineSize;
@@ -214,6 +220,15 @@ LRESULT tabMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+void setCheck(Control* c, UINT check)
+{
+    c->check = check;
+    // Tab reaches a group of radio buttons at its ticked one: the tab stop goes with the tick.
+    if (c->kind == ControlKind::RadioButton)
+        c->style = check ? (c->style | WS_TABSTOP) : (c->style & ~WS_TABSTOP);
+    notifyView(c);
+}
+
 LRESULT copyWindowText(const std::string& text, WPARAM size, LPARAM buffer)
 {
     if (size == 0 || !buffer)
@@ -245,8 +260,7 @@ LRESULT controlMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         if (message == BM_GETCHECK)
             return c->kind == ControlKind::PushButton ? BST_UNCHECKED : c->check;
         if (message == BM_SETCHECK && c->kind != ControlKind::PushButton) {
-            c->check = (UINT)wParam <= BST_INDETERMINATE ? (UINT)wParam : BST_CHECKED;
-            notifyView(c);
+            setCheck(c, (UINT)wParam <= BST_INDETERMINATE ? (UINT)wParam : BST_CHECKED);
             return 0;
         }
         if (message == BM_CLICK)

@@ -1,11 +1,14 @@
 // The GTK 3 dialog host: each template becomes a GtkWindow holding a GtkLayout
 // with one widget per control, placed in dialog units converted with the
-// metrics of the font the widgets draw with. Widgets mirror the model; their
-// signals become the model's user actions. Message boxes owned by a dialog are
-// GTK message dialogs.
+// metrics of the font the widgets draw with, and the window placed inside its
+// monitor's work area. Widgets mirror the model; their signals, and the
+// navigation keys, become the model's user actions. Message boxes owned by a
+// dialog are GTK message dialogs.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/win32/icons.h"
 #include "platform/win32/ui_internal.h"
@@ -136,11 +139,25 @@ void onComboChanged(GtkComboBox* combo, gpointer data)
             userChooseComboItem(c, gtk_combo_box_get_active(combo));
 }
 
-void onSwitchPage(GtkNotebook*, GtkWidget*, guint page, gpointer data)
+gboolean resyncLater(gpointer data)
 {
-    if (!updating)
-        if (Control* c = controlOf(data))
-            userSelectTab(c, (int)page);
+    if (Control* c = controlOf(data))
+        syncView(c);
+    return G_SOURCE_REMOVE;
+}
+
+void onSwitchPage(GtkNotebook* notebook, GtkWidget*, guint page, gpointer data)
+{
+    Control* c = controlOf(data);
+    if (updating || !c)
+        return;
+    g_object_set_data(G_OBJECT(notebook), "tw-switching-to", GINT_TO_POINTER((int)page + 1));
+    userSelectTab(c, (int)page);
+    g_object_set_data(G_OBJECT(notebook), "tw-switching-to", nullptr);
+    // What the procedure changed meanwhile (another tab chosen, tabs
+    // removed) is shown once this switch is over.
+    if ((c = controlOf(data)) && (c->curSel != (int)page || (int)c->items.size() < gtk_notebook_get_n_pages(notebook)))
+        g_idle_add(resyncLater, data);
 }
 
 gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
@@ -150,11 +167,70 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
     return TRUE; // the host destroys the window when the dialog has ended
 }
 
+// The control whose widget is this one or holds it (a combo box focuses its inner button).
+Control* controlOfWidget(GtkWidget* w)
+{
+    for (; w; w = gtk_widget_get_parent(w))
+        if (gpointer handle = g_object_get_data(G_OBJECT(w), "tw-control"))
+            return controlOf(handle);
+    return nullptr;
+}
+
+void focusView(Control* c)
+{
+    if (c && c->view)
+        gtk_widget_grab_focus((GtkWidget*)c->view);
+}
+
+void onSetFocus(GtkWindow*, GtkWidget* widget, gpointer)
+{
+    if (Control* c = controlOfWidget(widget))
+        userFocus(c);
+}
+
+// Tab and the arrow keys move the focus as the dialog manager does, in
+// template order; GTK's own order follows the positions on screen.
+bool navigationKey(Dialog* d, const GdkEventKey* event)
+{
+    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    if (mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return false;
+    switch (event->keyval) {
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+        focusView(userTab(d, (mods & GDK_SHIFT_MASK) || event->keyval == GDK_KEY_ISO_Left_Tab));
+        return true;
+    default:
+        break;
+    }
+    // Arrows and, on sliders, the paging keys: GTK pages a horizontal scale
+    // its own way, so they go to the model too.
+    UINT key = 0;
+    switch (event->keyval) {
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: key = VK_LEFT; break;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: key = VK_UP; break;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: key = VK_RIGHT; break;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: key = VK_DOWN; break;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: key = VK_PRIOR; break;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: key = VK_NEXT; break;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: key = VK_HOME; break;
+    case GDK_KEY_End: case GDK_KEY_KP_End: key = VK_END; break;
+    default: return false;
+    }
+    if (mods || !userKey(d, key))
+        return false;
+    focusView(d->focus);
+    return true;
+}
+
 gboolean onKey(GtkWidget* window, GdkEventKey* event, gpointer data)
 {
     Dialog* d = findDialog((HWND)data);
     if (!d)
         return FALSE;
+    if (navigationKey(d, event))
+        return TRUE;
     if (event->keyval == GDK_KEY_Escape) {
         userCancel(d);
         return TRUE;
@@ -227,15 +303,30 @@ void syncView(Control* c)
         break;
     }
     case ControlKind::TabControl: {
+        // The pages only carry the tab labels. Change only what differs: this
+        // also runs inside the notebook's own switch-page emission, which goes
+        // on to use the page it is switching to.
         GtkNotebook* nb = GTK_NOTEBOOK(w);
-        while (gtk_notebook_get_n_pages(nb) > 0)
-            gtk_notebook_remove_page(nb, -1);
-        for (const ComboItem& tab : c->items) {
-            GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-            gtk_widget_show(page);
-            gtk_notebook_append_page(nb, page, gtk_label_new(tab.text.c_str()));
+        const int switchingTo = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "tw-switching-to")) - 1;
+        const int want = (int)c->items.size();
+        int have = gtk_notebook_get_n_pages(nb);
+        // Pages go only once the switch is over (the switch follows with a resync).
+        while (have > want && switchingTo < 0)
+            gtk_notebook_remove_page(nb, --have);
+        for (int i = 0; i < want; ++i) {
+            const char* text = c->items[(size_t)i].text.c_str();
+            if (i >= have) {
+                GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+                gtk_widget_show(page);
+                gtk_notebook_append_page(nb, page, gtk_label_new(text));
+                continue;
+            }
+            GtkWidget* page = gtk_notebook_get_nth_page(nb, i);
+            const char* shown = gtk_notebook_get_tab_label_text(nb, page);
+            if (!shown || strcmp(shown, text) != 0)
+                gtk_notebook_set_tab_label_text(nb, page, text);
         }
-        if (c->curSel >= 0)
+        if (switchingTo < 0 && c->curSel >= 0 && c->curSel < want && gtk_notebook_get_current_page(nb) != c->curSel)
             gtk_notebook_set_current_page(nb, c->curSel);
         break;
     }
@@ -298,7 +389,85 @@ GtkWidget* buildWidget(Control* c)
     default:
         return nullptr;
     }
+    g_object_set_data(G_OBJECT(w), "tw-control", data);
     return w;
+}
+
+GdkRectangle monitorWorkArea(GdkMonitor* monitor)
+{
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor)
+        gdk_monitor_get_workarea(monitor, &area);
+    return area;
+}
+
+GdkMonitor* primaryMonitor(GdkDisplay* display)
+{
+    GdkMonitor* m = gdk_display_get_primary_monitor(display);
+    return m ? m : gdk_display_get_monitor(display, 0);
+}
+
+// The monitor a rectangle lies on most, else the nearest one.
+GdkMonitor* monitorOfRect(GdkDisplay* display, const GdkRectangle& r)
+{
+    GdkMonitor* best = nullptr;
+    long long bestArea = 0, bestDistance = -1;
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkMonitor* m = gdk_display_get_monitor(display, i);
+        GdkRectangle g;
+        gdk_monitor_get_geometry(m, &g);
+        GdkRectangle common;
+        if (gdk_rectangle_intersect(&r, &g, &common)) {
+            long long area = (long long)common.width * common.height;
+            if (area > bestArea) {
+                bestArea = area;
+                best = m;
+            }
+            continue;
+        }
+        if (bestArea > 0)
+            continue;
+        long long dx = std::max({0, g.x - (r.x + r.width), r.x - (g.x + g.width)});
+        long long dy = std::max({0, g.y - (r.y + r.height), r.y - (g.y + g.height)});
+        if (bestDistance < 0 || dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = m;
+        }
+    }
+    return best ? best : primaryMonitor(display);
+}
+
+// Where a dialog goes: centred in its monitor's work area (DS_CENTER), or at
+// the template's position from its owner's origin; then moved, as the dialog
+// manager does, so that it lies inside the work area of the monitor it is on
+// most, its top-left corner winning when it is larger than that area.
+void placeDialog(GtkWindow* win, const Dialog* d, GtkWindow* parent, int x, int y, int width, int height)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(win));
+    int ox = 0, oy = 0;
+    if (parent)
+        gtk_window_get_position(parent, &ox, &oy);
+    GdkRectangle area;
+    if (d->tmpl->style & DS_CENTER) {
+        GdkMonitor* m = primaryMonitor(display);
+        if (parent) {
+            int pw = 0, ph = 0;
+            gtk_window_get_size(parent, &pw, &ph);
+            m = monitorOfRect(display, GdkRectangle{ox, oy, std::max(pw, 1), std::max(ph, 1)});
+        }
+        area = monitorWorkArea(m);
+        x = area.x + (area.width - width) / 2;
+        y = area.y + (area.height - height) / 2;
+    } else {
+        x += ox;
+        y += oy;
+        area = monitorWorkArea(monitorOfRect(display, GdkRectangle{x, y, std::max(width, 1), std::max(height, 1)}));
+    }
+    if (area.width > 0 && area.height > 0) {
+        x = std::max(std::min(x, area.x + area.width - width), area.x);
+        y = std::max(std::min(y, area.y + area.height - height), area.y);
+    }
+    gtk_window_move(win, x, y);
 }
 
 class GtkHost : public DialogHost {
@@ -326,14 +495,7 @@ public:
         const int areaWidth = px(d->tmpl->cx, view.unitX), areaHeight = px(d->tmpl->cy, view.unitY);
         gtk_widget_set_size_request(view.area, areaWidth, areaHeight);
         gtk_layout_set_size(GTK_LAYOUT(view.area), UINT(areaWidth), UINT(areaHeight));
-        if (d->tmpl->style & DS_CENTER) {
-            gtk_window_set_position(win, parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
-        } else {
-            int ox = 0, oy = 0;
-            if (parent)
-                gtk_window_get_position(parent, &ox, &oy);
-            gtk_window_move(win, ox + px(d->tmpl->x, view.unitX), oy + px(d->tmpl->y, view.unitY));
-        }
+        placeDialog(win, d, parent, px(d->tmpl->x, view.unitX), px(d->tmpl->y, view.unitY), areaWidth, areaHeight);
         d->view = &view;
         // The first control of a template is the top of the z-order: add in reverse, as the layout draws in order.
         for (size_t i = d->controls.size(); i-- > 0;) {
@@ -352,6 +514,8 @@ public:
                 gtk_window_set_default(win, w);
             }
         }
+        focusView(d->focus);
+        g_signal_connect_after(view.window, "set-focus", G_CALLBACK(onSetFocus), nullptr);
         g_signal_connect(view.window, "delete-event", G_CALLBACK(onDelete), (gpointer)dialogHandle);
         g_signal_connect(view.window, "key-press-event", G_CALLBACK(onKey), (gpointer)dialogHandle);
         gtk_widget_show_all(view.window);

@@ -52,6 +52,18 @@ void HeadlessDialog::PressEnter()
         userEnter(d);
 }
 
+bool HeadlessDialog::PressTab(bool shift)
+{
+    Dialog* d = findDialog(dialog_);
+    return d && userTab(d, shift);
+}
+
+bool HeadlessDialog::PressKey(UINT virtualKey)
+{
+    Dialog* d = findDialog(dialog_);
+    return d && userKey(d, virtualKey);
+}
+
 bool HeadlessDialogHost::Run(HWND dialog)
 {
     Dialog* d = findDialog(dialog);

@@ -1,7 +1,8 @@
 // The headless dialog host: runs dialog procedures without any display. A
 // test installs it, gives it a script per shown dialog, and acts as the user
-// (click, move a trackbar, choose a combo item, switch a tab); message boxes
-// owned by its dialogs are recorded and answered.
+// (click, move a trackbar, choose a combo item, switch a tab, move the focus
+// with the keyboard); message boxes owned by its dialogs are recorded and
+// answered.
 #pragma once
 
 #include <functional>
@@ -26,6 +27,11 @@ public:
     bool SelectTab(int id, int index);
     void PressEscape();
     void PressEnter();
+    // Tab and Shift+Tab move the focus that GetFocus reports; the arrows
+    // move it in its group, or a focused trackbar with VK_PRIOR, VK_NEXT,
+    // VK_HOME and VK_END too. False when the key goes unused.
+    bool PressTab(bool shift = false);
+    bool PressKey(UINT virtualKey);
 
 private:
     HWND dialog_;

@@ -96,28 +96,21 @@ bool actionable(Control* c)
     return c && c->enabled && c->visible && !c->dialog->ended;
 }
 
-// Auto radio buttons clear the others of their group: from the control that
-// starts it with WS_GROUP up to the next one that does.
+// Auto radio buttons clear the others of their group.
 void checkRadioInGroup(Control* c)
 {
     auto& all = c->dialog->controls;
     size_t at = 0;
     while (all[at].get() != c)
         ++at;
-    size_t first = at;
-    while (first > 0 && !(all[first]->style & WS_GROUP))
-        --first;
-    for (size_t i = first; i < all.size(); ++i) {
-        if (i > first && (all[i]->style & WS_GROUP))
-            break;
+    size_t first = 0, end = 0;
+    groupBounds(c->dialog, at, &first, &end);
+    for (size_t i = first; i < end; ++i) {
         Control* o = all[i].get();
-        if (o->kind == ControlKind::RadioButton && o != c && o->check != BST_UNCHECKED) {
-            o->check = BST_UNCHECKED;
-            notifyView(o);
-        }
+        if (o->kind == ControlKind::RadioButton && o != c && o->check != BST_UNCHECKED)
+            setCheck(o, BST_UNCHECKED);
     }
-    c->check = BST_CHECKED;
-    notifyView(c);
+    setCheck(c, BST_CHECKED);
 }
 
 } // namespace
@@ -202,6 +195,34 @@ bool userSetTrackbarPos(Control* c, int pos, bool dragging)
     Dialog* d = c->dialog;
     dialogMessage(d, message, MAKEWPARAM(dragging ? TB_THUMBTRACK : TB_THUMBPOSITION, pos), (LPARAM)c->handle);
     if (!dragging && !d->ended)
+        dialogMessage(d, message, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)c->handle);
+    return true;
+}
+
+bool userTrackbarKey(Control* c, UINT code)
+{
+    if (!actionable(c) || c->kind != ControlKind::Trackbar)
+        return false;
+    const int top = c->rangeMin, bottom = std::max(c->rangeMin, c->rangeMax);
+    long long pos = c->pos;
+    switch (code) {
+    case TB_LINEUP: pos -= c->lineSize; break;
+    case TB_LINEDOWN: pos += c->lineSize; break;
+    case TB_PAGEUP: pos -= c->pageSize; break;
+    case TB_PAGEDOWN: pos += c->pageSize; break;
+    case TB_TOP: pos = top; break;
+    case TB_BOTTOM: pos = bottom; break;
+    default: return false;
+    }
+    pos = std::clamp(pos, (long long)top, (long long)bottom);
+    if (pos != c->pos) {
+        c->pos = (int)pos;
+        notifyView(c);
+    }
+    UINT message = (c->style & TBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    Dialog* d = c->dialog;
+    dialogMessage(d, message, MAKEWPARAM(code, 0), (LPARAM)c->handle);
+    if (!d->ended)
         dialogMessage(d, message, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)c->handle);
     return true;
 }
@@ -295,19 +316,23 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC dial
         d->controls.push_back(buildControl(d.get(), t->controls[i]));
         insertHandle(d->controls.back()->handle, Kind::Control, d->controls.back().get());
     }
-    HWND focus = nullptr;
+    Control* focus = nullptr;
     for (auto& c : d->controls)
         if ((c->style & WS_TABSTOP) && c->visible && c->enabled) {
-            focus = c->handle;
+            focus = c.get();
             break;
         }
-    dialogProc(d->handle, WM_INITDIALOG, (WPARAM)focus, initParam);
+    pushOpenDialog(d.get());
+    // TRUE asks for the focus on the first tab stop; FALSE means the procedure placed it.
+    if (dialogProc(d->handle, WM_INITDIALOG, (WPARAM)(focus ? focus->handle : nullptr), initParam) && !d->focus)
+        d->focus = focus;
     INT_PTR result;
     if (!d->ended && !d->host->Run(d->handle))
         result = -1;
     else
         result = d->result;
     dialogProc(d->handle, WM_DESTROY, 0, 0);
+    popOpenDialog(d.get());
     for (auto& c : d->controls)
         eraseHandle(c->handle);
     eraseHandle(d->handle);

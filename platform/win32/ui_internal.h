@@ -76,6 +76,7 @@ struct Control {
     bool isDefault = false;
     UINT check = BST_UNCHECKED;
     int rangeMin = 0, rangeMax = 100, pos = 0, ticFreq = 1, lineSize = 1, pageSize = 20;
+    bool pageSizeSet = false; // by TBM_SETPAGESIZE; until then the range sets it
     std::vector<ComboItem> items; // combo entries or tab labels
     int curSel = -1;
     void* view = nullptr; // the host's widget
@@ -93,6 +94,7 @@ struct Dialog {
     bool ended = false;
     INT_PTR result = 0;
     void* view = nullptr;
+    Control* focus = nullptr;
 };
 
 // Handle table: every window, dialog and control that a HWND names.
@@ -149,13 +151,30 @@ bool brushColor(HBRUSH brush, double rgb[3]);
 // notifications that the real control sends. False when the control ignores it.
 bool userClick(Control* control);
 bool userSetTrackbarPos(Control* control, int pos, bool dragging);
+bool userTrackbarKey(Control* control, UINT code); // TB_LINEUP to TB_BOTTOM, as the keys give them
 bool userChooseComboItem(Control* control, int index);
 bool userSelectTab(Control* control, int index);
 void userCancel(Dialog* dialog);
 void userEnter(Dialog* dialog);
+// dialog_focus.cpp: the keyboard focus, moved as the dialog manager moves
+// it. Each returns the control that now has the focus, or nullptr when the
+// key does not move it (the focused control uses arrows itself).
+Control* userTab(Dialog* dialog, bool backwards);
+Control* userArrow(Dialog* dialog, bool previous);
+// An arrow, VK_PRIOR, VK_NEXT, VK_HOME or VK_END on the focus: a focused
+// trackbar moves; otherwise the arrows move the focus in its group. False
+// when the key is left to the focused control (a combo box, the tab control).
+bool userKey(Dialog* dialog, UINT virtualKey);
+void userFocus(Control* control); // the host moved the focus (a click)
+// The group of the control at `index`: from the control that starts it with
+// WS_GROUP up to the next one that does, as [first, end).
+void groupBounds(const Dialog* dialog, size_t index, size_t* first, size_t* end);
+void pushOpenDialog(Dialog* dialog);
+void popOpenDialog(Dialog* dialog);
 LRESULT controlMessage(Control* control, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT dialogMessage(Dialog* dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void notifyView(Control* control);
+void setCheck(Control* control, UINT check); // BST_*, and the view follows
 std::string textWithoutPrefix(const std::string& text); // "&Help" -> "Help"
 // WM_GETTEXT's answer: at most size - 1 characters and a terminator.
 LRESULT copyWindowText(const std::string& text, WPARAM size, LPARAM buffer);

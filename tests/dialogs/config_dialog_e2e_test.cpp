@@ -1,12 +1,17 @@
 // The configuration dialog of the real executable on the test's X server:
 // `tidewander /c` shows it, xdotool clicks through both sub-dialogs, and OK
-// leaves the chosen values in the registry file. Screenshots of every dialog
-// are saved for people to look at.
+// leaves the chosen values in the registry file; on two monitors, the tabbed
+// display settings dialog. Screenshots of every dialog are saved for people
+// to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/registry.h"
 #include "tests/shell/saver_process.h"
@@ -21,11 +26,18 @@ struct Units {
     int x, y, cx, cy;
 };
 
-class ConfigDialogEndToEnd : public testing::Test {
+// Drives the saver's dialogs on an X server: its own Xvfb, or the one the
+// test runs on (the two-monitor server of run-two-monitors.sh).
+class DialogEndToEnd : public testing::Test {
 protected:
+    explicit DialogEndToEnd(bool ownServer)
+        : server(ownServer ? std::make_unique<e2e::XServer>() : nullptr),
+          x(server ? server->name() : std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""))
+    {
+    }
     void SetUp() override
     {
-        if (!server.ok())
+        if (server && !server->ok())
             GTEST_SKIP() << "Xvfb could not be started";
         ASSERT_TRUE(x.ok());
         std::string pattern = (std::filesystem::temp_directory_path() / "tw-dialogs-e2e-XXXXXX").string();
@@ -109,12 +121,17 @@ protected:
         return value;
     }
 
-    e2e::XServer server;
-    e2e::XDisplay x {server.name()};
+    std::unique_ptr<e2e::XServer> server;
+    e2e::XDisplay x;
     std::string folder;
     e2e::WindowInfo dialog;
     double scaleX = 1, scaleY = 1;
     bool scaleKnown = false;
+};
+
+class ConfigDialogEndToEnd : public DialogEndToEnd {
+protected:
+    ConfigDialogEndToEnd() : DialogEndToEnd(true) {}
 };
 
 TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheValues)
@@ -159,6 +176,102 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     EXPECT_EQ(Stored("Disable Hardware", "Screen 1"), 1u);
     EXPECT_EQ(Stored("Width", "Screen 1"), DWORD(x.ScreenWidth()));
     EXPECT_EQ(Stored("Height", "Screen 1"), DWORD(x.ScreenHeight()));
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+
+namespace {
+
+// Run by tests/display/run-two-monitors.sh on Xorg's dummy driver: DUMMY0 at
+// 0,0 (1024x768) and DUMMY1 right of it (800x600), so the display settings
+// dialog has a tab per monitor.
+class TwoMonitorDialogEndToEnd : public DialogEndToEnd {
+protected:
+    TwoMonitorDialogEndToEnd() : DialogEndToEnd(false) {}
+    void SetUp() override
+    {
+        const char* layout = std::getenv("TW_TWO_MONITORS");
+        if (!layout || std::string(layout) != "right")
+            GTEST_SKIP() << "needs the two-monitor X server of run-two-monitors.sh";
+        DialogEndToEnd::SetUp();
+    }
+    // The tabs sit in a row along the top of the tab control (7, 7), about
+    // 44 dialog units apart with the labels "Monitor 1" and "Monitor 2".
+    void ClickTab(int index) { Click({7 + 44 * index, 7, 44, 14}); }
+    // The pixels of the adapter-name line (2002), which names the page's monitor.
+    std::vector<unsigned> NameLine()
+    {
+        const Units u{65, 35, 168, 8};
+        std::vector<unsigned> pixels;
+        for (int py = int(u.y * scaleY); py < int((u.y + u.cy) * scaleY); ++py)
+            for (int px = int(u.x * scaleX); px < int((u.x + u.cx) * scaleX); px += 2)
+                pixels.push_back(x.Pixel(dialog.x + px, dialog.y + py));
+        return pixels;
+    }
+    // Waits (10 s at most) until the name line is drawn, or differs from or
+    // equals a reading before.
+    bool NameLineDrawn()
+    {
+        return Within([&](const std::vector<unsigned>& line) {
+            return std::adjacent_find(line.begin(), line.end(), std::not_equal_to<>()) != line.end();
+        });
+    }
+    bool NameLineIs(const std::vector<unsigned>& reading, bool same)
+    {
+        return Within([&](const std::vector<unsigned>& line) { return (line == reading) == same; });
+    }
+    bool Within(const std::function<bool(const std::vector<unsigned>&)>& done)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (done(NameLine()))
+                return true;
+            e2e::Sleep(0.1);
+        }
+        return false;
+    }
+};
+
+TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
+{
+    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
+    const e2e::WindowInfo config = dialog;
+
+    Click({39, 15, 102, 14}); // "&Display Settings..."
+    ASSERT_TRUE(WaitForDialog("Display Settings", 270, 281));
+    // Opened at its owner's corner it would reach below the first monitor.
+    EXPECT_GE(dialog.x, 0);
+    EXPECT_GE(dialog.y, 0);
+    EXPECT_LE(dialog.x + dialog.width, 1024) << "inside the first monitor";
+    EXPECT_LE(dialog.y + dialog.height, 768) << "OK and Cancel on the screen";
+    ASSERT_TRUE(NameLineDrawn());
+    const std::vector<unsigned> firstName = NameLine();
+    for (int round = 0; round < 3; ++round) {
+        ClickTab(1);
+        EXPECT_TRUE(NameLineIs(firstName, false)) << "the second page names another monitor";
+        ClickTab(0);
+        EXPECT_TRUE(NameLineIs(firstName, true)) << "the first page names its monitor again";
+        ASSERT_TRUE(saver.Running()) << "switching tabs ended the saver";
+    }
+    Click({19, 120, 200, 10}, 0.03); // first monitor: "Display &nothing on this monitor"
+    ClickTab(1);
+    Click({19, 71, 215, 10}, 0.03); // second monitor: "&Disable hardware 3D rendering on this monitor"
+    e2e::SaveScreenshot("dialogs_display_two_monitors");
+    Click({159, 259, 50, 14}); // OK
+    ASSERT_TRUE(Gone("Display Settings"));
+    ASSERT_TRUE(saver.Running());
+
+    dialog = config;
+    Click({183, 9, 50, 14}); // OK
+    ASSERT_TRUE(saver.WaitForExit(10));
+    EXPECT_EQ(saver.ExitCode(), 0);
+
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    EXPECT_EQ(Stored("Leave Black", "Screen 1"), 1u);
+    EXPECT_EQ(Stored("Disable Hardware", "Screen 1"), 0u);
+    EXPECT_EQ(Stored("Leave Black", "Screen 2"), 0u);
+    EXPECT_EQ(Stored("Disable Hardware", "Screen 2"), 1u);
     unsetenv("XDG_CONFIG_HOME");
 }
 

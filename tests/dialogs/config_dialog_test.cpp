@@ -160,6 +160,32 @@ TEST_F(ConfigDialogTest, MovedSlidersAreStoredPlusOneAndUrlIsLeftAlone)
     EXPECT_STREQ(app->settings.text(SaverSettings::Url), "http://example.org/");
 }
 
+// Keyboard users meet the controls in template order, and Page Down on the
+// water-quality slider steps by a fifth of its range, not from end to end.
+TEST_F(ConfigDialogTest, TabOrderFollowsTheTemplateAndSlidersPageByAFifth)
+{
+    Start();
+    On(106, [&](win32::HeadlessDialog& d) {
+        std::vector<int> order = {GetDlgCtrlID(GetFocus())};
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_TRUE(d.PressTab());
+            order.push_back(GetDlgCtrlID(GetFocus()));
+        }
+        EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1019, 1006, 1007, speedSlider, windSlider, qualitySlider,
+                                           IDOK}));
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), speedSlider, TBM_GETPAGESIZE, 0, 0), 20);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), windSlider, TBM_GETPAGESIZE, 0, 0), 20);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), qualitySlider, TBM_GETPAGESIZE, 0, 0), 1);
+        for (int i = 0; i < 7; ++i)
+            d.PressTab();
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), qualitySlider);
+        EXPECT_TRUE(d.PressKey(VK_NEXT));
+        EXPECT_EQ(TrackbarPos(d.Handle(), qualitySlider), 1);
+        d.PressEscape();
+    });
+    app->ShowConfigDialog();
+}
+
 // Edits in both sub-dialogs reach the registry with OK only; Cancel puts the
 // values of the moment the dialog opened back, in memory and in the registry.
 class SubDialogEditsTest : public ConfigDialogTest, public testing::WithParamInterface<int> {};

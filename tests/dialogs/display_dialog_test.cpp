@@ -193,6 +193,30 @@ TEST_F(DisplayDialogTest, MonitorUsageRadiosSwitchTheModeControls)
     EXPECT_TRUE(a->leaveBlack);
 }
 
+// Tab reaches the monitor-usage group at its ticked button, which differs from page to page.
+TEST_F(DisplayDialogTest, TabStopOfTheUsageGroupIsItsTickedButton)
+{
+    AddMonitor("Monitor A", hardwareAndSoftware, modes);
+    AddMonitor("Monitor B", hardwareAndSoftware, modes)->leaveBlack = TRUE;
+    On(201, [&](win32::HeadlessDialog& d) {
+        auto order = [&] {
+            std::vector<int> ids;
+            for (int i = 0; i < 9; ++i) {
+                d.PressTab();
+                ids.push_back(GetDlgCtrlID(GetFocus()));
+            }
+            return ids;
+        };
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), 2004) << "the first tab stop";
+        EXPECT_EQ(order(), (std::vector<int>{2005, 2007, 2011, IDOK, IDCANCEL, 2015, 2000, 2004, 2005}));
+        EXPECT_TRUE(d.SelectTab(2000, 1));
+        // The mode list is disabled on a page left black.
+        EXPECT_EQ(order(), (std::vector<int>{2008, IDOK, IDCANCEL, 2015, 2000, 2004, 2005, 2008, IDOK}));
+        EXPECT_TRUE(d.Click(IDOK));
+    });
+    OpenDisplaySettingsDialog(nullptr);
+}
+
 // One tab per monitor, also for a monitor without an adapter; an adapter
 // that cannot draw and a missing adapter both show an unusable page.
 TEST_F(DisplayDialogTest, TabsForEveryMonitorAndPagesThatCannotDraw)

@@ -1,6 +1,7 @@
 // The dialog model driven through the headless host: notifications of each
 // user action, control messages, nested dialogs and owned message boxes; and
-// one run of the GTK host under Xvfb, driven with xdotool and photographed.
+// the GTK host under Xvfb, driven with xdotool: keys, tab clicks, focus and
+// placement on the screen.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <glib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include "platform/win32/dialog.h"
 #include "platform/win32/dialog_headless.h"
@@ -52,7 +54,15 @@ const DialogControl kSubControls[] = {
 const DialogTemplate kSub{WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 70, 45,
                           "Sub", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
 
-const win32::DialogEntry kDialogs[] = {{1, &kMain}, {2, &kSub}};
+// Templates that do not fit the screen where they ask to be.
+const DialogTemplate kFarOff{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 3000, 3000, 70, 45,
+                             "Far off", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+const DialogTemplate kAboveLeft{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, -400, -300, 70, 45,
+                                "Above left", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+const DialogTemplate kHuge{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 100, 100, 2000, 2000,
+                           "Huge", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+
+const win32::DialogEntry kDialogs[] = {{1, &kMain}, {2, &kSub}, {3, &kFarOff}, {4, &kAboveLeft}, {5, &kHuge}};
 const win32::ModuleResources kModule{nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs)};
 
 struct Heard {
@@ -309,6 +319,153 @@ TEST_F(DialogTest, ControlMessagesKeepTheModelAndNotifyNobody)
     });
 }
 
+// The page size follows the range, a fifth of it and at least 1, until it is
+// set; TBM_SETPAGESIZE answers the size it replaces.
+TEST_F(DialogTest, TrackbarPageSizeFollowsTheRangeUntilSet)
+{
+    struct Step {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int pageSize, rangeMin, rangeMax;
+    };
+    const Case cases[] = {
+        {"the default range", {}, 20, 0, 100},
+        {"water quality's range", {{TBM_SETRANGE, FALSE, MAKELPARAM(0, 8)}}, 1, 0, 8},
+        {"a range under five", {{TBM_SETRANGE, FALSE, MAKELPARAM(0, 3)}}, 1, 0, 3},
+        {"an empty range", {{TBM_SETRANGE, FALSE, MAKELPARAM(5, 5)}}, 1, 5, 5},
+        {"a wide range", {{TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000)}}, 200, 0, 1000},
+        {"a signed range", {{TBM_SETRANGE, FALSE, MAKELPARAM(-100, 100)}}, 40, -100, 100},
+        {"a new minimum", {{TBM_SETRANGEMIN, FALSE, 50}}, 10, 50, 100},
+        {"a new maximum", {{TBM_SETRANGEMAX, FALSE, 400}}, 80, 0, 400},
+        {"both ends in turn", {{TBM_SETRANGEMAX, FALSE, 1000}, {TBM_SETRANGEMIN, FALSE, 500}}, 100, 500, 1000},
+        {"a set size survives new ranges",
+         {{TBM_SETPAGESIZE, 0, 7}, {TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000)}, {TBM_SETRANGEMAX, FALSE, 50}},
+         7, 0, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show([&](HeadlessDialog& d) {
+            HWND bar = GetDlgItem(d.Handle(), 110);
+            for (const Step& step : c.steps)
+                SendMessageA(bar, step.message, step.wParam, step.lParam);
+            EXPECT_EQ(SendMessageA(bar, TBM_GETPAGESIZE, 0, 0), c.pageSize);
+            EXPECT_EQ(SendMessageA(bar, TBM_GETRANGEMIN, 0, 0), c.rangeMin);
+            EXPECT_EQ(SendMessageA(bar, TBM_GETRANGEMAX, 0, 0), c.rangeMax);
+            EXPECT_EQ(SendMessageA(bar, TBM_SETPAGESIZE, 0, 3), c.pageSize) << "the old size comes back";
+            d.PressEscape();
+        });
+    }
+}
+
+// Keys in a table: Tab walks the WS_TABSTOP controls in template order over
+// the enabled and visible ones (the ticked radio button holds its group's
+// stop); the arrows walk the focus's WS_GROUP group, skipping statics and
+// group boxes, ticking auto radio buttons, and leave it on controls that use
+// arrows themselves.
+TEST_F(DialogTest, TabAndArrowKeysMoveTheFocusInTemplateOrder)
+{
+    enum Key { Tab, ShiftTab, Down, Up, Right, Click102 };
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        std::vector<int> focus; // the focused control's id after each key
+        std::vector<int> clicked; // BN_CLICKED heard, in order
+    };
+    const Case cases[] = {
+        {"tab goes round", {Tab, Tab, Tab, Tab, Tab, Tab, Tab}, {IDCANCEL, 100, 101, 110, 120, 150, IDOK}, {}},
+        {"shift tab goes back", {ShiftTab, ShiftTab, ShiftTab}, {150, 120, 110}, {}},
+        {"the tab stop follows the tick", {Click102, Tab, Tab, Tab}, {IDOK, IDCANCEL, 100, 102}, {102}},
+        {"arrows stay in the buttons' group", {Down, Down, Down, Up}, {IDCANCEL, 100, IDOK, 100}, {}},
+        {"arrows tick the radio they reach", {Tab, Tab, Tab, Down, Right, Up}, {IDCANCEL, 100, 101, 102, 101, 102},
+         {102, 101, 102}},
+        {"a trackbar takes the arrows itself", {ShiftTab, ShiftTab, ShiftTab, Down}, {150, 120, 110, 110}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        Show([&](HeadlessDialog& d) {
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDOK) << "the first tab stop has the focus";
+            heard.clear();
+            std::vector<int> focus;
+            for (Key k : c.keys) {
+                switch (k) {
+                case Tab: d.PressTab(); break;
+                case ShiftTab: d.PressTab(true); break;
+                case Down: d.PressKey(VK_DOWN); break;
+                case Up: d.PressKey(VK_UP); break;
+                case Right: d.PressKey(VK_RIGHT); break;
+                case Click102: d.Click(102); break;
+                }
+                focus.push_back(GetDlgCtrlID(GetFocus()));
+            }
+            EXPECT_EQ(focus, c.focus);
+            std::vector<int> clicked;
+            for (const Heard& h : heard)
+                if (h.message == WM_COMMAND && h.hi == BN_CLICKED)
+                    clicked.push_back(h.lo);
+            EXPECT_EQ(clicked, c.clicked);
+            d.PressEscape();
+        });
+    }
+    EXPECT_EQ(GetFocus(), nullptr) << "no dialog is open";
+}
+
+// The keys of a focused trackbar: a line or a page (a fifth of 0..100) either
+// way, or an end, held in the range; each sends its scroll code, then TB_ENDTRACK.
+TEST_F(DialogTest, KeysOnAFocusedTrackbarStepByLineAndPage)
+{
+    const struct {
+        UINT key;
+        int pos;
+        WORD code;
+    } keys[] = {
+        {VK_NEXT, 60, TB_PAGEDOWN}, {VK_RIGHT, 61, TB_LINEDOWN}, {VK_UP, 60, TB_LINEUP}, {VK_PRIOR, 40, TB_PAGEUP},
+        {VK_END, 100, TB_BOTTOM},   {VK_NEXT, 100, TB_PAGEDOWN}, {VK_HOME, 0, TB_TOP},   {VK_LEFT, 0, TB_LINEUP},
+    };
+    Show([&](HeadlessDialog& d) {
+        for (int i = 0; i < 4; ++i)
+            d.PressTab();
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), 110);
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.key);
+            heard.clear();
+            EXPECT_TRUE(d.PressKey(k.key));
+            EXPECT_EQ(SendDlgItemMessageA(d.Handle(), 110, TBM_GETPOS, 0, 0), k.pos);
+            ASSERT_EQ(heard.size(), 2u);
+            EXPECT_EQ(heard[0].message, (UINT)WM_HSCROLL);
+            EXPECT_EQ(heard[0].lo, k.code);
+            EXPECT_EQ(heard[1].lo, TB_ENDTRACK);
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), 110) << "the focus stays";
+        }
+        EXPECT_FALSE(d.PressKey(VK_TAB)) << "not a trackbar key";
+        d.PressEscape();
+    });
+}
+
+TEST_F(DialogTest, NextTabAndGroupItemsSkipWhatCannotTakeTheFocus)
+{
+    Show([](HeadlessDialog& d) {
+        HWND dlg = d.Handle();
+        auto item = [dlg](int id) { return GetDlgItem(dlg, id); };
+        EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, FALSE), item(IDOK)) << "no start: the first stop";
+        EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, TRUE), item(150)) << "no start, backwards: the last stop";
+        EnableWindow(item(IDCANCEL), FALSE);
+        ShowWindow(item(100), SW_HIDE);
+        EXPECT_EQ(GetNextDlgTabItem(dlg, item(IDOK), FALSE), item(101));
+        EXPECT_EQ(GetNextDlgGroupItem(dlg, item(IDOK), FALSE), item(IDOK)) << "alone in its group";
+        EXPECT_EQ(GetNextDlgGroupItem(dlg, item(102), FALSE), item(101)) << "wraps inside the group";
+        EXPECT_EQ(GetNextDlgGroupItem(dlg, item(101), TRUE), item(102));
+        EXPECT_EQ(GetNextDlgTabItem(nullptr, item(IDOK), FALSE), nullptr);
+        EXPECT_EQ(GetNextDlgTabItem(dlg, dlg, FALSE), nullptr) << "not one of its controls";
+        d.PressEscape();
+    });
+}
+
 TEST_F(DialogTest, NestedDialogAndItsOwnedMessageBox)
 {
     HWND sub = nullptr;
@@ -407,6 +564,274 @@ TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
     EXPECT_LT(height, expected * 1.2) << width << " x " << height;
     EXPECT_GT(height, expected * 0.8) << width << " x " << height;
     std::printf("screenshot: %s\n", shot.c_str());
+}
+
+// What the GTK tests share: a step run from the dialog's own loop every 50 ms
+// once its window is mapped, until it says it is done; then the dialog ends
+// with IDOK. Should a condition never come, the dialog ends with -2 after
+// 30 s, so the test fails instead of hanging.
+class GtkDialogTest : public DialogTest {
+protected:
+    using Step = std::function<bool(HWND dialog, GtkWindow* window)>;
+
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (DISPLAY)";
+        win32::SetDialogHost(nullptr);
+        // The accessibility bridge keeps its bus names past exit, which the leak checker would report.
+        setenv("NO_AT_BRIDGE", "1", 1);
+    }
+
+    INT_PTR RunOnGtk(WORD id, const char* caption, Step step)
+    {
+        step_ = std::move(step);
+        caption_ = caption;
+        ticks_ = 0;
+        onInit = [this](HWND dlg) {
+            dialog_ = dlg;
+            source_ = g_timeout_add(50, Tick, this);
+        };
+        INT_PTR r = DialogBoxParamA(nullptr, MAKEINTRESOURCEA(id), nullptr, MainProc, 0);
+        if (source_)
+            g_source_remove(source_);
+        source_ = 0;
+        onInit = nullptr;
+        return r;
+    }
+
+    static GtkWindow* MappedWindow(const std::string& caption)
+    {
+        GtkWindow* found = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            GtkWindow* w = GTK_WINDOW(l->data);
+            const char* title = gtk_window_get_title(w);
+            if (title && caption == title && gtk_widget_get_mapped(GTK_WIDGET(w)))
+                found = w;
+        }
+        g_list_free(all);
+        return found;
+    }
+
+    // The window's position on the screen and its size.
+    static GdkRectangle Frame(GtkWindow* window)
+    {
+        GdkRectangle r{0, 0, 0, 0};
+        GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
+        gdk_window_get_origin(g, &r.x, &r.y);
+        r.width = gdk_window_get_width(g);
+        r.height = gdk_window_get_height(g);
+        return r;
+    }
+
+    static void XdoTool(const std::string& arguments)
+    {
+        EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
+    }
+
+private:
+    static gboolean Tick(gpointer data)
+    {
+        auto* self = static_cast<GtkDialogTest*>(data);
+        if (!IsWindow(self->dialog_)) {
+            self->source_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        if (++self->ticks_ > 600) {
+            ADD_FAILURE() << "the dialog's condition never came";
+            EndDialog(self->dialog_, -2);
+            self->source_ = 0;
+            return G_SOURCE_REMOVE;
+        }
+        GtkWindow* window = MappedWindow(self->caption_);
+        if (window) // mapped for GTK; a round trip makes it so for the server, and for xdotool
+            gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window)));
+        if (!window || !self->step_(self->dialog_, window))
+            return G_SOURCE_CONTINUE;
+        EndDialog(self->dialog_, IDOK);
+        self->source_ = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    Step step_;
+    std::string caption_;
+    HWND dialog_ = nullptr;
+    guint source_ = 0;
+    int ticks_ = 0;
+};
+
+GtkWidget* FindNotebook(GtkWidget* w)
+{
+    if (GTK_IS_NOTEBOOK(w))
+        return w;
+    if (!GTK_IS_CONTAINER(w))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+    for (GList* l = children; l && !found; l = l->next)
+        found = FindNotebook(GTK_WIDGET(l->data));
+    g_list_free(children);
+    return found;
+}
+
+// Clicking tabs back and forth: each click selects its tab and notifies once.
+// The notebook once lost its pages under GTK's own switch and crashed.
+TEST_F(GtkDialogTest, ClickingTabsBackAndForthSwitchesThem)
+{
+    const std::vector<int> targets = {1, 0, 1, 0, 1, 1, 0};
+    size_t next = 0;
+    bool clicked = false;
+    INT_PTR r = RunOnGtk(1, "Model test", [&](HWND dlg, GtkWindow* window) {
+        GtkNotebook* nb = GTK_NOTEBOOK(FindNotebook(GTK_WIDGET(window)));
+        if (!nb)
+            return false;
+        HWND tabs = GetDlgItem(dlg, 130);
+        if (clicked) {
+            if (SendMessageA(tabs, TCM_GETCURSEL, 0, 0) != targets[next] ||
+                gtk_notebook_get_current_page(nb) != targets[next])
+                return false;
+            clicked = false;
+            if (++next == targets.size())
+                return true;
+        }
+        GtkWidget* label = gtk_notebook_get_tab_label(nb, gtk_notebook_get_nth_page(nb, targets[next]));
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(label, GTK_WIDGET(window), gtk_widget_get_allocated_width(label) / 2,
+                                         gtk_widget_get_allocated_height(label) / 2, &x, &y);
+        const GdkRectangle frame = Frame(window);
+        XdoTool("mousemove " + std::to_string(frame.x + x) + " " + std::to_string(frame.y + y) + " click 1");
+        clicked = true;
+        return false;
+    });
+    EXPECT_EQ(r, IDOK);
+    EXPECT_EQ(next, targets.size());
+    int changes = 0;
+    for (const Heard& h : heard)
+        changes += h.message == WM_NOTIFY && h.notifyCode == TCN_SELCHANGE;
+    EXPECT_EQ(changes, 6) << "a click on the selected tab is no change";
+}
+
+// Real key presses: Tab and Shift+Tab follow the template over the tab stops,
+// the arrows move inside a group and tick radio buttons; GetFocus follows
+// GTK's focus, which starts on the first tab stop. Each key's release follows
+// its press at once, so no auto-repeat doubles it under load.
+TEST_F(GtkDialogTest, KeysMoveTheFocusInTemplateOrder)
+{
+    const std::vector<std::pair<const char*, int>> keys = {
+        {"Tab", IDCANCEL}, {"Tab", 100},      {"Tab", 101},       {"Tab", 110},  {"Tab", 120},
+        {"Tab", 150},      {"Tab", IDOK},     {"shift+Tab", 150}, {"Tab", IDOK}, {"Down", IDCANCEL},
+        {"Up", IDOK},      {"Tab", IDCANCEL}, {"Tab", 100},       {"Tab", 101},  {"Down", 102},
+    };
+    std::vector<int> expected, focus;
+    for (const auto& k : keys)
+        expected.push_back(k.second);
+    bool started = false;
+    size_t pressed = 0;
+    int before = 0, waited = 0;
+    std::string initial;
+    RunOnGtk(1, "Model test", [&](HWND, GtkWindow* window) {
+        if (!started) {
+            GtkWidget* w = gtk_window_get_focus(window);
+            if (w && GTK_IS_BUTTON(w) && gtk_button_get_label(GTK_BUTTON(w)))
+                initial = gtk_button_get_label(GTK_BUTTON(w));
+            XdoTool("windowfocus --sync " +
+                    std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)))));
+            started = true;
+        } else {
+            const int now = GetDlgCtrlID(GetFocus());
+            if (now == before && ++waited < 100)
+                return false; // every key here moves the focus: wait for it
+            focus.push_back(now);
+            waited = 0;
+            if (pressed == keys.size())
+                return true;
+        }
+        before = GetDlgCtrlID(GetFocus());
+        XdoTool(std::string("key --delay 0 ") + keys[pressed++].first);
+        return false;
+    });
+    EXPECT_EQ(initial, "OK");
+    EXPECT_EQ(focus, expected);
+    std::vector<int> clicked;
+    for (const Heard& h : heard)
+        if (h.message == WM_COMMAND && h.hi == BN_CLICKED)
+            clicked.push_back(h.lo);
+    EXPECT_EQ(clicked, std::vector<int>{102}) << "only the radio button that Down reached was clicked";
+}
+
+// Page Down and Page Up on a focused slider of range 0 to 8 step by one page:
+// a fifth of the range, not from one end to the other.
+TEST_F(GtkDialogTest, PageKeysStepAFocusedSliderByItsPageSize)
+{
+    const std::vector<std::pair<const char*, int>> keys = {
+        {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, // OK, Cancel, 100, 101 to the slider
+        {"Next", 1}, {"Next", 2}, {"Prior", 1},
+    };
+    std::vector<int> positions, expected;
+    for (const auto& k : keys)
+        if (k.second >= 0)
+            expected.push_back(k.second);
+    bool started = false;
+    size_t pressed = 0;
+    int waited = 0;
+    RunOnGtk(1, "Model test", [&](HWND dlg, GtkWindow* window) {
+        HWND bar = GetDlgItem(dlg, 110);
+        if (!started) {
+            SendMessageA(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 8));
+            SendMessageA(bar, TBM_SETPOS, TRUE, 0);
+            XdoTool("windowfocus --sync " +
+                    std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window)))));
+            started = true;
+        } else if (keys[pressed - 1].second >= 0) {
+            const int pos = (int)SendMessageA(bar, TBM_GETPOS, 0, 0);
+            if (pos == (positions.empty() ? 0 : positions.back()) && ++waited < 100)
+                return false;
+            positions.push_back(pos);
+            waited = 0;
+        } else if (GetFocus() != bar && pressed == 4 && ++waited < 100) {
+            return false;
+        }
+        if (pressed == keys.size())
+            return true;
+        XdoTool(std::string("key --delay 0 ") + keys[pressed++].first);
+        return false;
+    });
+    EXPECT_EQ(positions, expected);
+}
+
+// Dialogs placed partly or wholly off the screen are moved into the work
+// area; one larger than it keeps its top-left corner there.
+TEST_F(GtkDialogTest, DialogsAreMovedIntoTheWorkArea)
+{
+    struct Case {
+        WORD id;
+        const char* caption;
+        bool larger;
+    };
+    for (const Case& c : {Case{3, "Far off", false}, Case{4, "Above left", false}, Case{5, "Huge", true}}) {
+        SCOPED_TRACE(c.caption);
+        GdkRectangle frame{}, area{};
+        RunOnGtk(c.id, c.caption, [&](HWND, GtkWindow* window) {
+            frame = Frame(window);
+            GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+            gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window))),
+                                     &area);
+            return true;
+        });
+        ASSERT_GT(area.width, 0);
+        EXPECT_GE(frame.x, area.x);
+        EXPECT_GE(frame.y, area.y);
+        if (c.larger) {
+            EXPECT_EQ(frame.x, area.x);
+            EXPECT_EQ(frame.y, area.y);
+            EXPECT_GT(frame.width, area.width) << "the template is larger than the screen";
+        } else {
+            EXPECT_LE(frame.x + frame.width, area.x + area.width);
+            EXPECT_LE(frame.y + frame.height, area.y + area.height);
+        }
+    }
 }
 
 } // namespace
