@@ -192,6 +192,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                          : createTopLevel(w->text.c_str(), style, exStyle, x, y, width, height);
     if (!sdl)
         return nullptr;
+    if (!(style & WS_CHILD))
+        watchSdlWindow(sdl);
     if (w->owner)
         if (Window* o = findWindow(w->owner); o && o->sdl)
             SDL_SetWindowModalFor(sdl, o->sdl);

@@ -31,7 +31,8 @@ private:
 class SaverProcess {
 public:
     // Starts the saver with the given switches; extra environment entries are
-    // "NAME=value" strings added to (or replacing) the test's own environment.
+    // "NAME=value" strings added to (or replacing) the test's own environment,
+    // and a bare "NAME" removes that variable. Its standard error goes to a file.
     SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     ~SaverProcess();
     SaverProcess(const SaverProcess&) = delete;
@@ -42,9 +43,12 @@ public:
     bool WaitForExit(double seconds);
     int ExitCode() const { return exitCode; }
     pid_t Pid() const { return pid; }
+    // What the process has written to its standard error so far.
+    std::string ErrorOutput() const;
 
 private:
     pid_t pid = -1;
+    std::string errorFile;
     int exitCode = -1;
     bool exited = false;
 };
