@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -157,6 +158,20 @@ TEST_F(EndToEnd, TestWindowDestroyedByAnotherClientEndsCleanly)
     EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
 }
 
+TEST_F(EndToEnd, LostXServerEndsTheProcessWithOneLine)
+{
+    SaverProcess saver({"/t"});
+    ASSERT_EQ(x.WaitForWindows(title, 1, startSeconds).size(), 1u);
+    EXPECT_TRUE(StaysRunning(saver, 1.0));
+    x.Close();
+    server.Stop();
+    ASSERT_TRUE(saver.WaitForExit(10));
+    EXPECT_NE(saver.ExitCode(), 0);
+    const std::string message = saver.ErrorOutput();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("\"" + server.name() + "\""), std::string::npos) << message;
+}
+
 TEST_F(EndToEnd, ErrorBoxBouncesOnTheMonitorAndAKeyStillEnds)
 {
     SaverProcess saver({"/s"}, noOpenGl);
@@ -206,24 +221,47 @@ TEST_F(EndToEnd, ConfigurationShowsTheErrorInAMessageBox)
 }
 
 // The host destroys the preview pane while the saver is still starting: before
-// its window exists, around its creation, during the start-up pause, after it.
-class PreviewHostGone : public EndToEnd, public testing::WithParamInterface<double> {};
+// its window exists, around its creation, after it. Start-up is slower under the
+// sanitizers, so the half-second pause that follows the window's creation is
+// also hit directly, counted from the moment its window appears in the pane.
+struct PreviewRace {
+    const char* name;
+    double seconds;
+    bool fromPane; // counted from the pane's child appearing, not from the start
+};
+
+void PrintTo(const PreviewRace& race, std::ostream* os)
+{
+    *os << race.name;
+}
+
+class PreviewHostGone : public EndToEnd, public testing::WithParamInterface<PreviewRace> {};
 
 TEST_P(PreviewHostGone, EndsPromptlyWithoutAnXError)
 {
     const Window parent = x.CreateParentWindow(300, 200, 320, 240);
     SaverProcess saver({"/p", std::to_string(parent)});
-    e2e::Sleep(GetParam());
+    if (GetParam().fromPane) {
+        ASSERT_EQ(x.WaitForChildren(parent, 1, startSeconds).size(), 1u);
+    }
+    e2e::Sleep(GetParam().seconds);
     x.Destroy(parent);
     const auto destroyed = std::chrono::steady_clock::now();
     ASSERT_TRUE(saver.WaitForExit(10)) << "still running after the host's window is gone";
-    // Generous against a loaded machine; an unloaded one ends in well under a second.
+    // Generous against a loaded machine; an unloaded one ends well within a second.
     EXPECT_LT(SecondsSince(destroyed), 5.0);
+    std::fprintf(stderr, "ended %.3f s after\n", SecondsSince(destroyed));
     EXPECT_EQ(saver.ExitCode(), 0) << saver.ErrorOutput();
     EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
 }
 
-INSTANTIATE_TEST_SUITE_P(AfterStart, PreviewHostGone, testing::Values(0.0, 0.1, 0.3, 0.6));
+INSTANTIATE_TEST_SUITE_P(Races, PreviewHostGone,
+                         testing::Values(PreviewRace{"AtStart", 0.0, false}, PreviewRace{"After100ms", 0.1, false},
+                                         PreviewRace{"After300ms", 0.3, false},
+                                         PreviewRace{"After600ms", 0.6, false},
+                                         PreviewRace{"AsThePaneAppears", 0.0, true},
+                                         PreviewRace{"DuringThePause", 0.25, true}),
+                         [](const testing::TestParamInfo<PreviewRace>& info) { return info.param.name; });
 
 } // namespace
 

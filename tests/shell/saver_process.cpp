@@ -131,9 +131,15 @@ XServer::XServer()
 XServer::~XServer()
 {
     currentDisplay.clear();
+    Stop();
+}
+
+void XServer::Stop()
+{
     if (pid > 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 }
 
@@ -208,8 +214,14 @@ XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : X
 
 XDisplay::~XDisplay()
 {
+    Close();
+}
+
+void XDisplay::Close()
+{
     if (display)
         XCloseDisplay(display);
+    display = nullptr;
 }
 
 std::string XDisplay::WindowName(Window window)

@@ -21,6 +21,8 @@ public:
     XServer& operator=(const XServer&) = delete;
     bool ok() const { return running; }
     const std::string& name() const { return displayName; }
+    // Ends the server, as when the X session goes away.
+    void Stop();
 
 private:
     pid_t pid = -1;
@@ -66,6 +68,8 @@ public:
     ~XDisplay();
     Display* get() const { return display; }
     bool ok() const { return display != nullptr; }
+    // Closes the connection before its server goes away.
+    void Close();
 
     // Every mapped window whose name (WM_NAME) equals title, in stacking order.
     std::vector<WindowInfo> FindWindows(const std::string& title);
