@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -146,17 +145,38 @@ TEST_F(EndToEnd, PreviewLivesInItsParentAndEndsWithIt)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
-TEST_F(EndToEnd, TestWindowDestroyedByAnotherClientEndsCleanly)
+// Another client (xkill, a session ending) destroys the saver's window while
+// frames, or the error box without a device, are being presented to it.
+struct DestroyedWindowCase {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> environment;
+};
+
+void PrintTo(const DestroyedWindowCase& c, std::ostream* os)
 {
-    SaverProcess saver({"/t"});
+    *os << c.name;
+}
+
+class WindowDestroyedByAnotherClient : public EndToEnd, public testing::WithParamInterface<DestroyedWindowCase> {};
+
+TEST_P(WindowDestroyedByAnotherClient, EndsTheModeCleanly)
+{
+    SaverProcess saver({GetParam().mode}, GetParam().environment);
     const auto windows = x.WaitForWindows(title, 1, startSeconds);
     ASSERT_EQ(windows.size(), 1u);
-    EXPECT_TRUE(StaysRunning(saver, 1.0)) << "frames are being presented when the window goes";
+    EXPECT_TRUE(StaysRunning(saver, 1.0));
     x.Destroy(windows[0].id);
     ASSERT_TRUE(saver.WaitForExit(10)) << saver.ErrorOutput();
     EXPECT_EQ(saver.ExitCode(), 0) << saver.ErrorOutput();
     EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowDestroyedByAnotherClient,
+                         testing::Values(DestroyedWindowCase{"Test", "/t", {}},
+                                         DestroyedWindowCase{"FullScreen", "/s", {}},
+                                         DestroyedWindowCase{"TestShowingItsError", "/t", noOpenGl}),
+                         [](const testing::TestParamInfo<DestroyedWindowCase>& info) { return info.param.name; });
 
 TEST_F(EndToEnd, LostXServerEndsTheProcessWithOneLine)
 {
@@ -249,8 +269,8 @@ TEST_P(PreviewHostGone, EndsPromptlyWithoutAnXError)
     const auto destroyed = std::chrono::steady_clock::now();
     ASSERT_TRUE(saver.WaitForExit(10)) << "still running after the host's window is gone";
     // Generous against a loaded machine; an unloaded one ends well within a second.
+    RecordProperty("secondsToEnd", std::to_string(SecondsSince(destroyed)));
     EXPECT_LT(SecondsSince(destroyed), 5.0);
-    std::fprintf(stderr, "ended %.3f s after\n", SecondsSince(destroyed));
     EXPECT_EQ(saver.ExitCode(), 0) << saver.ErrorOutput();
     EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
 }
