@@ -131,6 +131,8 @@ void destroyWindowTree(Window* w)
         SDL_Window* sdl = w->sdl;
         w->sdl = nullptr;
         withdrawSdlWindow(handle);
+        if (w->xGone && !w->xChild)
+            releaseGoneSdlWindow(sdl);
         SDL_DestroyWindow(sdl);
     }
     destroyXChild(w);

@@ -152,6 +152,24 @@ void watchSdlWindow(SDL_Window* sdl)
         watchXWindow(info.info.x11.window, true);
 }
 
+void releaseGoneSdlWindow(SDL_Window* sdl)
+{
+    // Hiding a window it created, as SDL does before destroying it, waits for
+    // the server's UnmapNotify; a window already destroyed sends none, and
+    // SDL's look at whether it is mapped reads attributes the server refused.
+    // The event put back answers that wait at once, and nothing else.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XEvent e{};
+    e.xunmap.type = UnmapNotify;
+    e.xunmap.display = info.info.x11.display;
+    e.xunmap.event = info.info.x11.window;
+    e.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &e);
+}
+
 void pollX()
 {
     XState& s = xs();
