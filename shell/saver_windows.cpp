@@ -114,7 +114,7 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_DESTROY:
         // The saver never destroys its full-screen windows itself; when another
-        // X client does, saving on goes on where no one can see it.
+        // program destroys one, saving would go on where no one sees it.
         if (mode == Preview || mode == Test || mode == FullScreen)
             EndSaver();
         break;

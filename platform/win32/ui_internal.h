@@ -122,9 +122,9 @@ void moveXChild(Window* window, int x, int y, int width, int height);
 bool xChildScreenOrigin(Window* window, POINT* origin);
 
 // x11_watch.cpp: windows that another client destroys end with WM_DESTROY.
-void watchSdlWindow(SDL_Window* sdl); // a top-level window SDL created
+void watchSdlWindow(SDL_Window* sdl);       // a top-level window SDL created
 void releaseGoneSdlWindow(SDL_Window* sdl); // before SDL_DestroyWindow of one gone
-void pollX();                        // notices destroyed windows and destroys ours
+void pollX();                               // notices destroyed windows and destroys ours
 
 // messages.cpp
 void postToQueue(const MSG& msg);
