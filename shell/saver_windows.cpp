@@ -1,6 +1,6 @@
 // The saver's windows per run mode, the window procedure and its message
 // handling, and the preview's start-up pause. Input ends only full-screen
-// saving; the preview and test window end when their window goes away.
+// saving; every mode ends when its window goes away.
 #include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module_resources.h"
@@ -113,7 +113,9 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_DESTROY:
-        if (mode == Preview || mode == Test)
+        // The saver never destroys its full-screen windows itself; when another
+        // program destroys one, saving would go on where no one sees it.
+        if (mode == Preview || mode == Test || mode == FullScreen)
             EndSaver();
         break;
 

@@ -89,7 +89,9 @@ bool takeMessage(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove)
             return true;
         }
     }
-    if (q.quitPending && (filter == nullptr || filter == (HWND)-1)) {
+    // WM_QUIT whatever the window filter, as Windows hands it out: a loop
+    // serving one window must still learn that the process is quitting.
+    if (q.quitPending) {
         *msg = MSG{nullptr, WM_QUIT, (WPARAM)q.quitCode, 0, 0, {}};
         stamp(msg);
         if (remove)
@@ -216,6 +218,9 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
         pumpEvents();
         if (takeMessage(msg, window, filterMin, filterMax, true))
             break;
+        // The window may go while we wait (its X window destroyed by another client).
+        if (!validFilter(window))
+            return -1;
         waitForEvents(20);
     }
     queue().lastTime = msg->time;

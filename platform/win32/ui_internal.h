@@ -35,7 +35,7 @@ struct Window {
     LONG_PTR userData = 0;
     SDL_Window* sdl = nullptr;
     unsigned long xChild = 0; // our Xlib child window, 0 for SDL's own windows
-    bool xGone = false;       // the X window was destroyed under us
+    bool xGone = false;       // the X window was destroyed by another client (or with its parent)
     bool destroying = false;
     cairo_region_t* update = nullptr; // client coordinates
     bool eraseNeeded = false;
@@ -125,7 +125,11 @@ void applyWindowIcon(SDL_Window* window, HICON icon);
 void destroyXChild(Window* window);
 void moveXChild(Window* window, int x, int y, int width, int height);
 bool xChildScreenOrigin(Window* window, POINT* origin);
-void pollX(); // notices destroyed children
+
+// x11_watch.cpp: windows that another client destroys end with WM_DESTROY.
+void watchSdlWindow(SDL_Window* sdl);       // a top-level window SDL created
+void releaseGoneSdlWindow(SDL_Window* sdl); // before SDL_DestroyWindow of one gone
+void pollX();                               // notices destroyed windows and destroys ours
 
 // messages.cpp
 void postToQueue(const MSG& msg);

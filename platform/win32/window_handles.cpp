@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 namespace win32 {
@@ -51,13 +53,39 @@ void UnregisterSdlWindow(HWND window)
 }  // namespace win32
 
 namespace win32 {
+namespace {
+
+std::string videoFailure;
+
+std::string noDisplayMessage()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "cannot open an X display: DISPLAY is not set";
+    return std::string("cannot open the X display \"") + display + "\"";
+}
+
+}  // namespace
 
 bool StartSdlVideo()
 {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // X11 only, unless SDL_VIDEODRIVER asks otherwise (that variable wins over
+    // this hint): without a display SDL would fall back to its offscreen driver
+    // and render where no one sees it.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        return true;
+    videoFailure = std::getenv("SDL_VIDEODRIVER") ? std::string("cannot start video: ") + SDL_GetError()
+                                                  : noDisplayMessage();
+    return false;
+}
+
+const std::string& VideoStartFailure()
+{
+    return videoFailure;
 }
 
 }  // namespace win32

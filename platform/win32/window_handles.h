@@ -3,6 +3,8 @@
 // elsewhere; this file only hands out, resolves and retires handles.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/types.h"
 
 struct SDL_Window;
@@ -18,7 +20,11 @@ void UnregisterSdlWindow(HWND window);
 // Starts SDL video (one more reference, as SDL_InitSubSystem counts them) with
 // the hints every window relies on, which only count before the first start:
 // software painting must not make SDL re-create a window (a new X window id),
-// and a foreign parent's child must take a GL context.
+// and a foreign parent's child must take a GL context. Without an X display it
+// fails: another video driver (offscreen, dummy) serves only when
+// SDL_VIDEODRIVER names it.
 bool StartSdlVideo();
+// Why StartSdlVideo last failed, in one line that names the display it tried.
+const std::string& VideoStartFailure();
 
 }  // namespace win32

@@ -132,6 +132,8 @@ void destroyWindowTree(Window* w)
         SDL_Window* sdl = w->sdl;
         w->sdl = nullptr;
         withdrawSdlWindow(handle);
+        if (w->xGone && !w->xChild)
+            releaseGoneSdlWindow(sdl);
         SDL_DestroyWindow(sdl);
     }
     destroyXChild(w);
@@ -193,9 +195,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
                                          : createTopLevel(w->text.c_str(), style, exStyle, x, y, width, height);
     if (!sdl)
         return nullptr;
-    // A class without an icon shows the program's own, as the desktop lists it.
-    if (!(style & WS_CHILD))
+    if (!(style & WS_CHILD)) {
+        watchSdlWindow(sdl);
+        // A class without an icon shows the program's own, as the desktop lists it.
         applyWindowIcon(sdl, cls->desc.hIcon ? cls->desc.hIcon : win32::DefaultModuleIcon());
+    }
     if (w->owner)
         if (Window* o = findWindow(w->owner); o && o->sdl)
             SDL_SetWindowModalFor(sdl, o->sdl);

@@ -1,68 +1,17 @@
 // Child windows as Xlib children of an X window: the preview's foreign parent
 // (an X window id given on the command line) or one of our own windows. We
-// create the child on our own X connection, wrap it with SDL_CreateWindowFrom,
-// and watch it there, so that the parent's destruction reaches the window as
-// WM_DESTROY. X errors about our children are expected once they are gone.
+// create the child on our own X connection and wrap it with
+// SDL_CreateWindowFrom; x11_watch.cpp turns the parent's destruction into
+// WM_DESTROY for the child.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 
 #include "platform/win32/ui_internal.h"
+#include "platform/win32/x11_connection.h"
 
 namespace win32::ui {
-namespace {
-
-struct XState {
-    Display* display = nullptr;
-    XErrorHandler previous = nullptr;
-    bool trapped = false;
-    std::vector<unsigned long> children; // ours, alive or just destroyed
-};
-
-XState& xs()
-{
-    static XState s;
-    return s;
-}
-
-int onXError(Display* display, XErrorEvent* error)
-{
-    XState& s = xs();
-    if (display == s.display) {
-        s.trapped = true;
-        return 0;
-    }
-    if (std::find(s.children.begin(), s.children.end(), error->resourceid) != s.children.end())
-        return 0; // SDL or GL touching a child whose parent was destroyed
-    return s.previous ? s.previous(display, error) : 0;
-}
-
-Display* display()
-{
-    XState& s = xs();
-    // SDL installs its own X error handler when video starts; ours goes on top of it.
-    if (!s.display && ensureVideo()) {
-        s.display = XOpenDisplay(nullptr);
-        if (s.display)
-            s.previous = XSetErrorHandler(onXError);
-    }
-    return s.display;
-}
-
-// Runs f and reports whether the server answered with an error.
-template <class F>
-bool withoutXError(F f)
-{
-    XState& s = xs();
-    s.trapped = false;
-    f();
-    XSync(s.display, False);
-    return !s.trapped;
-}
-
-} // namespace
 
 unsigned long xWindowOf(HWND handle)
 {
@@ -81,13 +30,13 @@ unsigned long xWindowOf(HWND handle)
 
 bool foreignWindowRect(unsigned long xid, RECT* clientRect, POINT* screenOrigin)
 {
-    Display* d = display();
+    Display* d = xDisplay();
     if (!d || !xid)
         return false;
     XWindowAttributes a{};
     ::Window child = 0;
     int sx = 0, sy = 0;
-    bool ok = withoutXError([&] {
+    bool ok = xSucceeds([&] {
         if (XGetWindowAttributes(d, xid, &a))
             XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &sx, &sy, &child);
     });
@@ -102,20 +51,25 @@ bool foreignWindowRect(unsigned long xid, RECT* clientRect, POINT* screenOrigin)
 
 SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, int width, int height)
 {
-    Display* d = display();
+    Display* d = xDisplay();
     if (!d || !parentXid)
         return nullptr;
     ::Window child = 0;
-    if (!withoutXError([&] {
+    if (!xSucceeds([&] {
             child = XCreateSimpleWindow(d, parentXid, x, y, (unsigned)width, (unsigned)height, 0, 0, 0);
             XSelectInput(d, child, StructureNotifyMask);
             if (window->style & WS_VISIBLE)
                 XMapWindow(d, child);
         })) {
         if (child)
-            withoutXError([&] { XDestroyWindow(d, child); });
+            xSucceeds([&] { XDestroyWindow(d, child); });
         return nullptr;
     }
+    // Watched before SDL first touches it: the host may destroy the parent, and
+    // with it the child, at any moment from now on. The child's own destruction
+    // is selected above.
+    watchXWindow(parentXid, false);
+    watchXWindow(child, false);
     SDL_Window* sdl = SDL_CreateWindowFrom((const void*)(uintptr_t)child);
     if (!sdl) {
         // No loadable GL: the window is still usable for painting.
@@ -124,7 +78,7 @@ SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, 
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
     }
     if (!sdl) {
-        withoutXError([&] { XDestroyWindow(d, child); });
+        xSucceeds([&] { XDestroyWindow(d, child); });
         return nullptr;
     }
     // SDL does not select input on windows it did not create; ask for it on SDL's connection.
@@ -137,7 +91,6 @@ SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, 
         XFlush(info.info.x11.display);
     }
     window->xChild = child;
-    xs().children.push_back(child);
     return sdl;
 }
 
@@ -145,17 +98,17 @@ void destroyXChild(Window* window)
 {
     if (!window->xChild)
         return;
-    Display* d = display();
+    Display* d = xDisplay();
     if (!window->xGone && d)
-        withoutXError([&] { XDestroyWindow(d, window->xChild); });
+        xSucceeds([&] { XDestroyWindow(d, window->xChild); });
     window->xChild = 0;
 }
 
 void moveXChild(Window* window, int x, int y, int width, int height)
 {
-    Display* d = display();
+    Display* d = xDisplay();
     if (d && window->xChild && !window->xGone) {
-        withoutXError([&] {
+        xSucceeds([&] {
             XMoveResizeWindow(d, window->xChild, x, y, (unsigned)std::max(width, 1), (unsigned)std::max(height, 1));
         });
     }
@@ -164,26 +117,6 @@ void moveXChild(Window* window, int x, int y, int width, int height)
 bool xChildScreenOrigin(Window* window, POINT* origin)
 {
     return !window->xGone && foreignWindowRect(window->xChild, nullptr, origin);
-}
-
-void pollX()
-{
-    XState& s = xs();
-    if (!s.display || s.children.empty())
-        return;
-    while (XPending(s.display)) {
-        XEvent e;
-        XNextEvent(s.display, &e);
-        if (e.type != DestroyNotify)
-            continue;
-        for (HWND h : windowHandles()) {
-            Window* w = findWindow(h); // an earlier destruction may have taken it
-            if (w && w->xChild == e.xdestroywindow.window && !w->xGone) {
-                w->xGone = true;
-                DestroyWindow(w->handle);
-            }
-        }
-    }
 }
 
 } // namespace win32::ui

@@ -3,6 +3,8 @@
 // the error display when Direct3D cannot be had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +20,17 @@ constexpr double startSeconds = 20; // llvmpipe start-up under the sanitizers is
 constexpr char title[] = "Ocean";
 // Makes Direct3D impossible to create for real: SDL cannot load OpenGL.
 const std::vector<std::string> noOpenGl = {"SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1"};
+
+bool MentionsXError(const std::string& errorOutput)
+{
+    return errorOutput.find("X Error") != std::string::npos || errorOutput.find("BadWindow") != std::string::npos
+           || errorOutput.find("BadDrawable") != std::string::npos;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 class EndToEnd : public testing::Test {
 protected:
@@ -147,6 +160,53 @@ TEST_F(EndToEnd, PreviewLivesInItsParentAndEndsWithIt)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
+// Another client (xkill, a session ending) destroys the saver's window while
+// frames, or the error box without a device, are being presented to it.
+struct DestroyedWindowCase {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> environment;
+};
+
+void PrintTo(const DestroyedWindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WindowDestroyedByAnotherClient : public EndToEnd, public testing::WithParamInterface<DestroyedWindowCase> {};
+
+TEST_P(WindowDestroyedByAnotherClient, EndsTheModeCleanly)
+{
+    SaverProcess saver({GetParam().mode}, GetParam().environment);
+    const auto windows = x.WaitForWindows(title, 1, startSeconds);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(StaysRunning(saver, 1.0));
+    x.Destroy(windows[0].id);
+    ASSERT_TRUE(saver.WaitForExit(10)) << saver.ErrorOutput();
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.ErrorOutput();
+    EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowDestroyedByAnotherClient,
+                         testing::Values(DestroyedWindowCase{"Test", "/t", {}},
+                                         DestroyedWindowCase{"FullScreen", "/s", {}},
+                                         DestroyedWindowCase{"TestShowingItsError", "/t", noOpenGl}),
+                         [](const testing::TestParamInfo<DestroyedWindowCase>& info) { return info.param.name; });
+
+TEST_F(EndToEnd, LostXServerEndsTheProcessWithOneLine)
+{
+    SaverProcess saver({"/t"});
+    ASSERT_EQ(x.WaitForWindows(title, 1, startSeconds).size(), 1u);
+    EXPECT_TRUE(StaysRunning(saver, 1.0));
+    x.Close();
+    server.Stop();
+    ASSERT_TRUE(saver.WaitForExit(10));
+    EXPECT_NE(saver.ExitCode(), 0);
+    const std::string message = saver.ErrorOutput();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("\"" + server.name() + "\""), std::string::npos) << message;
+}
+
 TEST_F(EndToEnd, ErrorBoxBouncesOnTheMonitorAndAKeyStillEnds)
 {
     SaverProcess saver({"/s"}, noOpenGl);
@@ -193,6 +253,110 @@ TEST_F(EndToEnd, ConfigurationShowsTheErrorInAMessageBox)
     e2e::XdoTool({"key", "--window", std::to_string(boxes[0].id), "Return"});
     ASSERT_TRUE(saver.WaitForExit(10));
     EXPECT_EQ(saver.ExitCode(), 0);
+}
+
+// The host destroys the preview pane while the saver is still starting: before
+// its window exists, around its creation, after it. Start-up is slower under the
+// sanitizers, so the half-second pause that follows the window's creation is
+// also hit directly, counted from the moment its window appears in the pane.
+struct PreviewRace {
+    const char* name;
+    double seconds;
+    bool fromPane; // counted from the pane's child appearing, not from the start
+};
+
+void PrintTo(const PreviewRace& race, std::ostream* os)
+{
+    *os << race.name;
+}
+
+class PreviewHostGone : public EndToEnd, public testing::WithParamInterface<PreviewRace> {};
+
+TEST_P(PreviewHostGone, EndsPromptlyWithoutAnXError)
+{
+    const Window parent = x.CreateParentWindow(300, 200, 320, 240);
+    SaverProcess saver({"/p", std::to_string(parent)});
+    if (GetParam().fromPane) {
+        ASSERT_EQ(x.WaitForChildren(parent, 1, startSeconds).size(), 1u);
+    }
+    e2e::Sleep(GetParam().seconds);
+    x.Destroy(parent);
+    const auto destroyed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(saver.WaitForExit(10)) << "still running after the host's window is gone";
+    // Generous against a loaded machine; an unloaded one ends well within a second.
+    RecordProperty("secondsToEnd", std::to_string(SecondsSince(destroyed)));
+    EXPECT_LT(SecondsSince(destroyed), 5.0);
+    EXPECT_EQ(saver.ExitCode(), 0) << saver.ErrorOutput();
+    EXPECT_FALSE(MentionsXError(saver.ErrorOutput())) << saver.ErrorOutput();
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, PreviewHostGone,
+                         testing::Values(PreviewRace{"AtStart", 0.0, false}, PreviewRace{"After100ms", 0.1, false},
+                                         PreviewRace{"After300ms", 0.3, false},
+                                         PreviewRace{"After600ms", 0.6, false},
+                                         PreviewRace{"AsThePaneAppears", 0.0, true},
+                                         PreviewRace{"DuringThePause", 0.25, true}),
+                         [](const testing::TestParamInfo<PreviewRace>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// Without an X server to draw on, every mode that shows something says so in
+// one line and fails at once, instead of rendering where no one can see it.
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment; // DISPLAY and the video driver
+    const char* named;                    // what the message must name
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, SaysSoInOneLineAndFails)
+{
+    std::vector<std::string> environment = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
+    const auto start = std::chrono::steady_clock::now();
+    SaverProcess saver(GetParam().arguments, environment);
+    ASSERT_TRUE(saver.WaitForExit(10)) << "still running without a display";
+    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_NE(saver.ExitCode(), 0);
+    const std::string message = saver.ErrorOutput();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find(GetParam().named), std::string::npos) << message;
+}
+
+std::vector<NoDisplayCase> NoDisplayCases()
+{
+    const std::vector<std::pair<const char*, std::vector<std::string>>> modes = {
+        {"FullScreen", {"/s"}}, {"Test", {"/t"}},          {"Preview", {"/p", "4194305"}},
+        {"Configure", {"/c"}},  {"NoSwitch", {}},           {"OtherLetter", {"/x"}},
+    };
+    std::vector<NoDisplayCase> cases;
+    for (const auto& [name, arguments] : modes) {
+        cases.push_back({name, arguments, {"DISPLAY"}, "DISPLAY"});
+        cases.push_back({name, arguments, {"DISPLAY=:1999"}, "\":1999\""});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, NoDisplay, testing::ValuesIn(NoDisplayCases()),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
+                             return std::string(info.param.name)
+                                    + (info.param.environment[0] == "DISPLAY" ? "Unset" : "Unreachable");
+                         });
+
+// Asked for by name, the offscreen driver still serves (benchmarks run on it).
+TEST(NoDisplayOffscreen, RunsWhenAskedFor)
+{
+    SaverProcess saver({"/t"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen"});
+    EXPECT_FALSE(saver.WaitForExit(3.0)) << saver.ErrorOutput();
 }
 
 } // namespace

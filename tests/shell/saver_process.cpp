@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,20 +37,31 @@ namespace {
 // The display every helper process is started on.
 std::string currentDisplay;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
+std::string VariableName(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+            const std::string& errorFile = {})
 {
     std::vector<std::string> environment;
+    bool displayGiven = false; // the test's own DISPLAY, or none, wins over the server's
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         bool replaced = false;
         for (const std::string& extra : extraEnvironment)
-            if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1))
+            if (VariableName(entry) == VariableName(extra))
                 replaced = true;
         if (!replaced)
             environment.push_back(entry);
     }
-    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-    if (!currentDisplay.empty()) {
+    for (const std::string& extra : extraEnvironment) {
+        if (extra.find('=') != std::string::npos)
+            environment.push_back(extra);
+        displayGiven = displayGiven || VariableName(extra) == "DISPLAY";
+    }
+    if (!currentDisplay.empty() && !displayGiven) {
         for (std::string& entry : environment)
             if (entry.rfind("DISPLAY=", 0) == 0)
                 entry.clear();
@@ -63,10 +75,14 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
         if (!e.empty())
             envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
 }
 
 bool Poll(double seconds, const std::function<bool()>& done)
@@ -115,9 +131,15 @@ XServer::XServer()
 XServer::~XServer()
 {
     currentDisplay.clear();
+    Stop();
+}
+
+void XServer::Stop()
+{
     if (pid > 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+        pid = -1;
     }
 }
 
@@ -125,7 +147,13 @@ SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std:
 {
     std::vector<std::string> argv = {SaverExecutable()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid = Spawn(argv, environment);
+    char name[] = "/tmp/tidewander-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) {
+        close(fd);
+        errorFile = name;
+    }
+    pid = Spawn(argv, environment, errorFile);
 }
 
 SaverProcess::~SaverProcess()
@@ -135,6 +163,21 @@ SaverProcess::~SaverProcess()
         int status;
         waitpid(pid, &status, 0);
     }
+    if (!errorFile.empty())
+        unlink(errorFile.c_str());
+}
+
+std::string SaverProcess::ErrorOutput() const
+{
+    std::string text;
+    if (FILE* f = errorFile.empty() ? nullptr : std::fopen(errorFile.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
 }
 
 bool SaverProcess::Running()
@@ -171,8 +214,14 @@ XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : X
 
 XDisplay::~XDisplay()
 {
+    Close();
+}
+
+void XDisplay::Close()
+{
     if (display)
         XCloseDisplay(display);
+    display = nullptr;
 }
 
 std::string XDisplay::WindowName(Window window)

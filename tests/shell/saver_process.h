@@ -21,6 +21,8 @@ public:
     XServer& operator=(const XServer&) = delete;
     bool ok() const { return running; }
     const std::string& name() const { return displayName; }
+    // Ends the server, as when the X session goes away.
+    void Stop();
 
 private:
     pid_t pid = -1;
@@ -31,7 +33,8 @@ private:
 class SaverProcess {
 public:
     // Starts the saver with the given switches; extra environment entries are
-    // "NAME=value" strings added to (or replacing) the test's own environment.
+    // "NAME=value" strings added to (or replacing) the test's own environment,
+    // and a bare "NAME" removes that variable. Its standard error goes to a file.
     SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
     ~SaverProcess();
     SaverProcess(const SaverProcess&) = delete;
@@ -42,9 +45,12 @@ public:
     bool WaitForExit(double seconds);
     int ExitCode() const { return exitCode; }
     pid_t Pid() const { return pid; }
+    // What the process has written to its standard error so far.
+    std::string ErrorOutput() const;
 
 private:
     pid_t pid = -1;
+    std::string errorFile;
     int exitCode = -1;
     bool exited = false;
 };
@@ -62,6 +68,8 @@ public:
     ~XDisplay();
     Display* get() const { return display; }
     bool ok() const { return display != nullptr; }
+    // Closes the connection before its server goes away.
+    void Close();
 
     // Every mapped window whose name (WM_NAME) equals title, in stacking order.
     std::vector<WindowInfo> FindWindows(const std::string& title);

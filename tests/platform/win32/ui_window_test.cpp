@@ -313,6 +313,55 @@ TEST_F(UiTest, ChildOfAForeignWindowNoticesItsParentsDestruction)
     EXPECT_TRUE(Find(child, WM_DESTROY));
 }
 
+// Another client destroys the X window under us: the window ends with
+// WM_DESTROY, and a present on it meanwhile (an X error about a window that is
+// gone) ends nothing else.
+TEST_F(UiTest, WindowDestroyedByAnotherClientEndsWithWmDestroy)
+{
+    HWND w = Make(0, WS_POPUP | WS_VISIBLE, 700, 100, 64, 48);
+    ASSERT_TRUE(w);
+    SDL_Window* sdl = win32::ui::findWindow(w)->sdl;
+    SDL_GLContext gl = SDL_GL_CreateContext(sdl);
+    ASSERT_TRUE(gl) << SDL_GetError();
+    XClient x;
+    XDestroyWindow(x.d, win32::ui::xWindowOf(w));
+    XSync(x.d, False);
+    SDL_GL_SwapWindow(sdl);
+    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(w); }));
+    EXPECT_TRUE(Find(w, WM_DESTROY));
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(gl);
+}
+
+// A loop serving one window (the preview's start-up pause) must still learn
+// that the process quits, and must end when its window goes while it waits.
+TEST_F(UiTest, GetMessageForOneWindowEndsOnQuitAndWhenTheWindowGoes)
+{
+    HWND w = Make(0, WS_POPUP | WS_VISIBLE, 10, 600, 40, 30);
+    ASSERT_TRUE(w);
+    // Only the timer is in the range besides WM_QUIT: a missed quit shows as
+    // WM_TIMER two seconds later instead of a wait for ever.
+    ASSERT_NE(SetTimer(w, 9, 2000, nullptr), 0u);
+    PostQuitMessage(4);
+    MSG m{};
+    EXPECT_EQ(GetMessageA(&m, w, WM_TIMER, WM_TIMER), FALSE);
+    EXPECT_EQ(m.message, (UINT)WM_QUIT);
+    EXPECT_EQ(m.wParam, 4u);
+    KillTimer(w, 9);
+
+    XClient x;
+    ::Window parent = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 100, 600, 40, 30, 0, 0, 0);
+    XMapWindow(x.d, parent);
+    XSync(x.d, False);
+    HWND child = Make(0, WS_CHILD | WS_VISIBLE, 0, 0, 40, 30, (HWND)(uintptr_t)parent);
+    ASSERT_TRUE(child);
+    XDestroyWindow(x.d, parent);
+    XSync(x.d, False);
+    EXPECT_EQ(GetMessageA(&m, child, WM_USER + 50, WM_USER + 50), -1);
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_TRUE(Find(child, WM_DESTROY));
+}
+
 TEST_F(UiTest, BadForeignParentIsRefused)
 {
     HWND bogus = (HWND)(uintptr_t)0x1FFFFFF;
