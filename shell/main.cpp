@@ -1,11 +1,17 @@
 // The entry point: one application object in automatic storage, initialised
-// and run; its exit code is what Execute returns.
+// and run; its exit code is what Execute returns. A command line whose
+// switches do not parse, or a host window that is not there, ends with a
+// line on stderr and exit code 1, as screen-saver hosts expect of a hack.
 #include "media/resource_table.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/library.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
+#include "shell/hosted_mode.h"
 #include "shell/ocean_saver_app.h"
+#include "shell/saver_options.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +21,14 @@ int main(int argc, char** argv)
     win32::BuildCommandLine(argc, argv, commandLine, sizeof commandLine);
     win32::SetProcessCommandLine(commandLine);
     HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    SaverOptions options;
+    char message[1024];
+    if (!ParseSaverOptions(commandLine, &options, nullptr, 0, message, sizeof message) ||
+        (options.hosted && !ResolveHostWindow(options, message, sizeof message))) {
+        std::fprintf(stderr, "%s\n", message);
+        return 1;
+    }
 
     COceanSaverApp app;
     InitCommonControls();

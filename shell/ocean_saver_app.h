@@ -28,6 +28,8 @@ public:
     // over the saver's key; nothing happens when the key cannot be had.
     void LoadSettings() override;
     int SaveSettings();
+    // The option switches over the values just read, in the saver modes.
+    void ApplyOptionOverrides();
     // The configuration dialog, owned by the window of the /c switch if one was given.
     void ShowConfigDialog() override;
 

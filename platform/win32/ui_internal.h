@@ -36,6 +36,7 @@ struct Window {
     SDL_Window* sdl = nullptr;
     unsigned long xChild = 0; // our Xlib child window, 0 for SDL's own windows
     bool xGone = false;       // the X window was destroyed under us
+    bool followsParent = false; // a child covering a foreign parent keeps its size
     bool destroying = false;
     cairo_region_t* update = nullptr; // client coordinates
     bool eraseNeeded = false;
@@ -120,7 +121,8 @@ SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, 
 void destroyXChild(Window* window);
 void moveXChild(Window* window, int x, int y, int width, int height);
 bool xChildScreenOrigin(Window* window, POINT* origin);
-void pollX(); // notices destroyed children
+void pollX(); // notices destroyed children and resized foreign parents
+unsigned long desktopXid(); // the virtual root where a desktop has one, else the root
 
 // messages.cpp
 void postToQueue(const MSG& msg);

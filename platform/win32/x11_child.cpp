@@ -2,9 +2,12 @@
 // (an X window id given on the command line) or one of our own windows. We
 // create the child on our own X connection, wrap it with SDL_CreateWindowFrom,
 // and watch it there, so that the parent's destruction reaches the window as
-// WM_DESTROY. X errors about our children are expected once they are gone.
+// WM_DESTROY. A child that covers a foreign parent follows the parent's size,
+// and a disabled child selects no input, so the input reaches the parent's
+// owner. X errors about our children are expected once they are gone.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -131,13 +134,21 @@ SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
-        XSelectInput(info.info.x11.display, child,
-                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                         EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask);
+        const long input = (window->style & WS_DISABLED)
+                               ? 0
+                               : KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                     PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+        XSelectInput(info.info.x11.display, child, input | ExposureMask | StructureNotifyMask);
         XFlush(info.info.x11.display);
     }
     window->xChild = child;
     xs().children.push_back(child);
+    RECT parentRect{};
+    if (!findWindow(window->parent) && foreignWindowRect(parentXid, &parentRect, nullptr) && x == 0 && y == 0 &&
+        width == parentRect.right && height == parentRect.bottom) {
+        window->followsParent = true;
+        withoutXError([&] { XSelectInput(d, parentXid, StructureNotifyMask); });
+    }
     return sdl;
 }
 
@@ -166,6 +177,38 @@ bool xChildScreenOrigin(Window* window, POINT* origin)
     return !window->xGone && foreignWindowRect(window->xChild, nullptr, origin);
 }
 
+unsigned long desktopXid()
+{
+    Display* d = display();
+    if (!d)
+        return 0;
+    const ::Window root = DefaultRootWindow(d);
+    ::Window found = root;
+    // Desktops that draw their own background window mark it __SWM_VROOT.
+    const Atom vroot = XInternAtom(d, "__SWM_VROOT", False);
+    ::Window rootOut = 0, parentOut = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &rootOut, &parentOut, &children, &count)) {
+        for (unsigned i = 0; i < count && found == root; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (withoutXError([&] {
+                    XGetWindowProperty(d, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                                       &data);
+                }) &&
+                type == XA_WINDOW && format == 32 && items == 1 && data)
+                found = *reinterpret_cast<::Window*>(data);
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
 void pollX()
 {
     XState& s = xs();
@@ -174,11 +217,17 @@ void pollX()
     while (XPending(s.display)) {
         XEvent e;
         XNextEvent(s.display, &e);
-        if (e.type != DestroyNotify)
+        if (e.type != DestroyNotify && e.type != ConfigureNotify)
             continue;
         for (HWND h : windowHandles()) {
             Window* w = findWindow(h); // an earlier destruction may have taken it
-            if (w && w->xChild == e.xdestroywindow.window && !w->xGone) {
+            if (!w || w->xGone || !w->xChild)
+                continue;
+            const bool ofParent = w->followsParent && e.xany.window == xWindowOf(w->parent);
+            if (e.type == ConfigureNotify) {
+                if (ofParent && e.xconfigure.window == e.xconfigure.event)
+                    moveXChild(w, 0, 0, e.xconfigure.width, e.xconfigure.height);
+            } else if (w->xChild == e.xdestroywindow.window || (ofParent && e.xdestroywindow.window == e.xany.window)) {
                 w->xGone = true;
                 DestroyWindow(w->handle);
             }

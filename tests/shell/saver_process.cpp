@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,7 +38,8 @@ namespace {
 // The display every helper process is started on.
 std::string currentDisplay;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+            const std::string& outputPath = "")
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -64,9 +67,15 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
             envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
 }
 
 bool Poll(double seconds, const std::function<bool()>& done)
@@ -121,11 +130,29 @@ XServer::~XServer()
     }
 }
 
-SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           const std::string& outputPath)
 {
     std::vector<std::string> argv = {SaverExecutable()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid = Spawn(argv, environment);
+    pid = Spawn(argv, environment, outputPath);
+}
+
+void SaverProcess::Signal(int signal)
+{
+    if (pid > 0 && !exited)
+        kill(pid, signal);
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& outputPath)
+{
+    return Spawn(argv, environment, outputPath);
+}
+
+bool WaitFor(double seconds, const std::function<bool()>& done)
+{
+    return Poll(seconds, done);
 }
 
 SaverProcess::~SaverProcess()
@@ -372,6 +399,86 @@ void SaveScreenshot(const std::string& name)
         int status;
         waitpid(pid, &status, 0);
     }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "";
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, got);
+    std::fclose(f);
+    return text;
+}
+
+std::vector<pid_t> ProcessesOf(const std::string& executable)
+{
+    std::vector<pid_t> found;
+    char wanted[4096];
+    if (!realpath(executable.c_str(), wanted))
+        return found;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0)
+                continue;
+            char link[64], target[4096];
+            std::snprintf(link, sizeof link, "/proc/%d/exe", pid);
+            const ssize_t n = readlink(link, target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            target[n] = '\0';
+            if (std::strcmp(target, wanted) == 0)
+                found.push_back(pid);
+        }
+        closedir(proc);
+    }
+    return found;
+}
+
+SessionBus::SessionBus(const std::string& folder, const std::vector<std::string>& prefix)
+{
+    const std::string addressFile = folder + "/bus-address";
+    std::vector<std::string> argv = prefix;
+    for (const char* a : {"dbus-daemon", "--session", "--nofork", "--print-address=1"})
+        argv.push_back(a);
+    argv.push_back("--address=unix:path=" + folder + "/bus");
+    daemon = Spawn(argv, {}, addressFile);
+    Poll(10, [&] {
+        address = ReadFile(addressFile);
+        return address.find('\n') != std::string::npos;
+    });
+    if (address.find('\n') == std::string::npos) {
+        address.clear();
+        return;
+    }
+    address.erase(address.find('\n'));
+    monitorLog = folder + "/monitor.log";
+    argv = prefix;
+    for (const char* a : {"dbus-monitor", "--address"})
+        argv.push_back(a);
+    argv.push_back(address);
+    monitor = Spawn(argv, {}, monitorLog);
+    // The monitor has attached once it shows its own NameAcquired.
+    Poll(10, [&] { return ReadFile(monitorLog).find("NameAcquired") != std::string::npos; });
+}
+
+SessionBus::~SessionBus()
+{
+    for (pid_t pid : {monitor, daemon})
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+}
+
+std::string SessionBus::Seen() const
+{
+    return ReadFile(monitorLog);
 }
 
 } // namespace e2e

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,10 @@ class SaverProcess {
 public:
     // Starts the saver with the given switches; extra environment entries are
     // "NAME=value" strings added to (or replacing) the test's own environment.
-    SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    // "NAME=value" strings added to (or replacing) the test's own environment;
+    // with outputPath, stdout and stderr go to that file.
+    SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                 const std::string& outputPath = "");
     ~SaverProcess();
     SaverProcess(const SaverProcess&) = delete;
     SaverProcess& operator=(const SaverProcess&) = delete;
@@ -42,6 +46,7 @@ public:
     bool WaitForExit(double seconds);
     int ExitCode() const { return exitCode; }
     pid_t Pid() const { return pid; }
+    void Signal(int signal);
 
 private:
     pid_t pid = -1;
@@ -84,6 +89,33 @@ public:
 private:
     Display* display = nullptr;
 };
+
+// Starts a program on the test's X server (PATH searched); output as above.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                   const std::string& outputPath = "");
+// Polls done() every 50 ms until it holds or the time is up.
+bool WaitFor(double seconds, const std::function<bool()>& done);
+// A private D-Bus session bus with dbus-monitor attached, both started with
+// the given command prefix (for example setpriv to another user); what the
+// monitor saw is in Seen().
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& folder, const std::vector<std::string>& prefix = {});
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool ok() const { return !address.empty() && monitor > 0; }
+    std::string Seen() const;
+    std::string address;
+
+private:
+    pid_t daemon = -1, monitor = -1;
+    std::string monitorLog;
+};
+
+std::string ReadFile(const std::string& path);
+// The processes whose executable is the given file.
+std::vector<pid_t> ProcessesOf(const std::string& executable);
 
 // Runs xdotool with the arguments; true when it exited with 0.
 bool XdoTool(const std::vector<std::string>& arguments);

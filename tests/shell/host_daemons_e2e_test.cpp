@@ -1,0 +1,226 @@
+// The real Debian screen-saver hosts running the built saver on their own X
+// server: xscreensaver's daemon as a normal user (it runs no hacks as root)
+// and mate-screensaver, each with a private session bus that dbus-monitor
+// watches. Skipped, saying why, where a host or root is missing.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/shell/saver_process.h"
+
+namespace {
+
+using e2e::WindowInfo;
+
+constexpr double startSeconds = 30; // the host's fade and llvmpipe under the sanitizers
+const char* const normalUser = "nobody";
+
+bool Installed(const char* path)
+{
+    return access(path, X_OK) == 0;
+}
+
+int RunAndWait(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {})
+{
+    const pid_t pid = e2e::StartProgram(argv, environment);
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The pixels of a few points spread over the screen, as one string.
+std::string ScreenSample(e2e::XDisplay& x)
+{
+    std::string s;
+    for (int i = 1; i < 4; ++i)
+        for (int j = 1; j < 4; ++j)
+            s += std::to_string(x.Pixel(x.ScreenWidth() * i / 4, x.ScreenHeight() * j / 4)) + ",";
+    return s;
+}
+
+bool ShowsMovingSea(e2e::XDisplay& x)
+{
+    std::string first;
+    if (!e2e::WaitFor(startSeconds, [&] {
+            first = ScreenSample(x);
+            return x.Pixel(x.ScreenWidth() / 2, x.ScreenHeight() / 3) != 0;
+        }))
+        return false;
+    return e2e::WaitFor(10, [&] { return ScreenSample(x) != first; });
+}
+
+// Mapped top-level windows that one of the given processes made (SDL and
+// GTK mark theirs with _NET_WM_PID).
+int TopLevelWindowsOf(e2e::XDisplay& x, const std::vector<pid_t>& pids)
+{
+    Display* d = x.get();
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    int found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+        return 0;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success && data && items == 1) {
+            const pid_t owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+            for (pid_t p : pids)
+                found += owner == p;
+        }
+        if (data)
+            XFree(data);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double SecondsUntilGone(const std::string& executable, double limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    e2e::WaitFor(limit, [&] { return e2e::ProcessesOf(executable).empty(); });
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class HostDaemon : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.ok())
+            GTEST_SKIP() << "Xvfb could not be started";
+        ASSERT_TRUE(x.ok());
+        char pattern[] = "/tmp/tw-host-XXXXXX";
+        folder = mkdtemp(pattern);
+        chmod(folder.c_str(), 0755);
+        home = folder + "/home";
+        std::filesystem::create_directory(home);
+        executable = e2e::SaverExecutable();
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : e2e::ProcessesOf(executable))
+            kill(pid, SIGKILL);
+        std::error_code ignored;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ignored);
+    }
+
+    void ExpectNoInhibit(const e2e::SessionBus& bus)
+    {
+        const std::string seen = bus.Seen();
+        EXPECT_EQ(seen.find("member=Inhibit"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("member=SimulateUserActivity"), std::string::npos) << seen;
+    }
+
+    e2e::XServer server;
+    e2e::XDisplay x {server.name()};
+    std::string folder, home, executable;
+};
+
+class XScreenSaverHost : public HostDaemon {
+protected:
+    void SetUp() override
+    {
+        if (getuid() != 0)
+            GTEST_SKIP() << "running xscreensaver's daemon as a normal user needs root (setpriv)";
+        if (!Installed("/usr/bin/xscreensaver") || !Installed("/usr/bin/xscreensaver-command") ||
+            !Installed("/usr/bin/dbus-daemon"))
+            GTEST_SKIP() << "xscreensaver and dbus are needed (scripts/deps.txt)";
+        const passwd* user = getpwnam(normalUser);
+        if (!user)
+            GTEST_SKIP() << "no user " << normalUser;
+        HostDaemon::SetUp();
+        if (IsSkipped())
+            return;
+        asUser = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
+                  "--clear-groups", "--"};
+        ASSERT_EQ(chown(home.c_str(), user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(RunAndWait({"xhost", "+si:localuser:" + std::string(normalUser)}), 0);
+    }
+
+    void WriteSettings(const std::string& programs)
+    {
+        std::ofstream out(home + "/.xscreensaver");
+        out << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\nunfade: False\n"
+               "timeout: 1:00:00\ncycle: 0:00:00\ndpmsEnabled: False\n"
+               "programs: " << programs << "\n";
+    }
+
+    std::vector<std::string> UserEnvironment(const e2e::SessionBus& bus)
+    {
+        return {"HOME=" + home, "USER=" + std::string(normalUser), "LOGNAME=" + std::string(normalUser),
+                "DBUS_SESSION_BUS_ADDRESS=" + bus.address, "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME="};
+    }
+
+    int Command(const std::vector<std::string>& verb, const e2e::SessionBus& bus)
+    {
+        std::vector<std::string> argv = asUser;
+        argv.push_back("xscreensaver-command");
+        argv.insert(argv.end(), verb.begin(), verb.end());
+        return RunAndWait(argv, UserEnvironment(bus));
+    }
+
+    std::vector<std::string> asUser;
+};
+
+TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactivate)
+{
+    e2e::SessionBus bus(folder, asUser);
+    ASSERT_TRUE(bus.ok()) << "the private session bus did not start";
+    WriteSettings("GL: \"Tidewander\" " + executable + " --root \\n");
+    std::vector<std::string> argv = asUser;
+    for (const char* a : {"xscreensaver", "--no-splash", "--verbose"})
+        argv.push_back(a);
+    const std::string log = folder + "/xscreensaver.log";
+    const pid_t daemon = e2e::StartProgram(argv, UserEnvironment(bus), log);
+    ASSERT_GT(daemon, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{daemon};
+
+    ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command({"-version"}, bus) == 0; })) << e2e::ReadFile(log);
+    ASSERT_EQ(Command({"-select", "1"}, bus), 0);
+
+    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
+        << "xscreensaver did not start the saver\n" << e2e::ReadFile(log);
+    EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
+    const std::vector<pid_t> savers = e2e::ProcessesOf(executable);
+    EXPECT_EQ(savers.size(), 1u) << "one process for the one monitor";
+    EXPECT_EQ(TopLevelWindowsOf(x, savers), 0) << "the saver draws in xscreensaver's window only";
+    EXPECT_TRUE(x.FindWindows("Ocean").empty());
+
+    ASSERT_EQ(Command({"-deactivate"}, bus), 0);
+    const double gone = SecondsUntilGone(executable, 10);
+    std::printf("saver gone %.3f s after -deactivate\n", gone);
+    EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
+    ExpectNoInhibit(bus);
+}
+
+} // namespace
