@@ -31,13 +31,14 @@ add_custom_target(tidewander_packaging ALL
 install(TARGETS tidewander RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The hack is a relative link to the program, so that one binary serves both
-# and the link stays right inside a DESTDIR or a package.
-cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
-           OUTPUT_VARIABLE TW_ABSOLUTE_BINDIR)
-file(RELATIVE_PATH TW_HACK_LINK ${TW_HACK_DIR} ${TW_ABSOLUTE_BINDIR}/tidewander)
-file(MAKE_DIRECTORY ${TW_GENERATED_DIR}/hack)
-file(CREATE_LINK ${TW_HACK_LINK} ${TW_GENERATED_DIR}/hack/tidewander SYMBOLIC)
-install(FILES ${TW_GENERATED_DIR}/hack/tidewander DESTINATION ${TW_HACK_DIR})
+# and the link stays right inside a DESTDIR or a package. It is made at install
+# time: `cmake --install --prefix` may move the program.
+install(CODE "
+    file(RELATIVE_PATH tw_link \"${TW_HACK_DIR}\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tidewander\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}${TW_HACK_DIR}\")
+    file(CREATE_LINK \"\${tw_link}\" \"\$ENV{DESTDIR}${TW_HACK_DIR}/tidewander\" SYMBOLIC)
+    message(STATUS \"Installing: \$ENV{DESTDIR}${TW_HACK_DIR}/tidewander -> \${tw_link}\")
+")
 
 install(FILES ${TW_PACKAGING_DIR}/tidewander.xml DESTINATION ${TW_XSCREENSAVER_CONFIG_DIR})
 install(FILES ${TW_GENERATED_DIR}/tidewander.desktop
@@ -46,7 +47,7 @@ install(FILES ${TW_PACKAGING_DIR}/tidewander-settings.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${TW_GENERATED_DIR}/tidewander.6x.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${TW_PACKAGING_DIR}/copyright ${TW_GENERATED_DIR}/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tidewander)
 
 # cpack -G DEB. Depends come from the libraries the binary links; Mesa's GL
 # driver is loaded at run time, so it is only recommended.

@@ -3,8 +3,11 @@
 // reach the stored settings.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -130,6 +133,68 @@ TEST(SaverUsage, NamesEveryOptionOfTheTable)
     for (size_t i = 0; i < count; ++i)
         EXPECT_NE(std::string(usage).find(std::string("[") + table[i].name), std::string::npos) << table[i].name;
     EXPECT_EQ(std::string(usage).find('\n'), std::string::npos);
+}
+
+// xscreensaver builds the command line from the option file: every switch it
+// can write must parse, with the table's ranges and defaults, and every
+// option of the table must be offered.
+TEST(HostOptionFile, OffersEveryOptionWithTheTablesRangesAndDefaults)
+{
+    std::ifstream in(TW_SOURCE_DIR "/packaging/tidewander.xml");
+    ASSERT_TRUE(in) << "packaging/tidewander.xml";
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string xml = text.str();
+    const auto attribute = [](const std::string& element, const std::string& name) {
+        const size_t at = element.find(" " + name + "=\"");
+        if (at == std::string::npos)
+            return std::string();
+        const size_t begin = at + name.size() + 3;
+        return element.substr(begin, element.find('"', begin) - begin);
+    };
+    size_t count = 0;
+    const OptionSpec* table = SaverOptionTable(&count);
+    std::set<std::string> offered;
+    std::vector<std::pair<std::string, std::string>> elements; // kind, text
+    for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+        for (const char* kind : {"command", "number", "boolean"})
+            if (xml.compare(at + 1, std::strlen(kind), kind) == 0 && std::isspace((unsigned char)xml[at + 1 + std::strlen(kind)]))
+                elements.push_back({kind, xml.substr(at, xml.find('>', at) - at)});
+    }
+    ASSERT_FALSE(elements.empty());
+    for (const auto& [kind, element] : elements) {
+        std::vector<std::string> lines;
+        std::string arg = attribute(element, kind == "boolean" ? "arg-set" : "arg");
+        ASSERT_FALSE(arg.empty()) << element;
+        const std::string name = arg.substr(0, arg.find(' '));
+        offered.insert(name);
+        const OptionSpec* spec = nullptr;
+        for (size_t i = 0; i < count; ++i)
+            if (name == table[i].name)
+                spec = &table[i];
+        ASSERT_NE(spec, nullptr) << name << " is not a switch of ours";
+        if (kind == "number") {
+            const std::string low = attribute(element, "low"), high = attribute(element, "high"),
+                              value = attribute(element, "default");
+            EXPECT_EQ(std::stoll(value), spec->defaultValue) << name;
+            EXPECT_EQ(std::stoll(low), spec->low) << name;
+            EXPECT_LE(std::stoll(high), spec->high) << name;
+            for (const std::string& v : {low, high, value})
+                lines.push_back("tidewander --root " + arg.substr(0, arg.find('%')) + v);
+        } else {
+            lines.push_back("tidewander --root " + arg);
+        }
+        for (const std::string& line : lines) {
+            SaverOptions o;
+            char message[512] = "";
+            EXPECT_TRUE(ParseSaverOptions(line.c_str(), &o, nullptr, 0, message, sizeof message)) << message;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (table[i].kind != OptionKind::WindowId) {
+            EXPECT_TRUE(offered.count(table[i].name)) << table[i].name << " is missing from the option file";
+        }
+    }
 }
 
 // The overrides on a real registry store in a temporary folder.
