@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <pwd.h>
 #include <signal.h>
@@ -64,37 +65,33 @@ bool ShowsMovingSea(e2e::XDisplay& x)
     return e2e::WaitFor(10, [&] { return ScreenSample(x) != first; });
 }
 
-// Mapped top-level windows that one of the given processes made (SDL and
-// GTK mark theirs with _NET_WM_PID).
-int TopLevelWindowsOf(e2e::XDisplay& x, const std::vector<pid_t>& pids)
+// Mapped top-level windows of any client but the host, named by their
+// class; the host's own windows carry its class (and the hack's pid).
+std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::string& hostClass)
 {
     Display* d = x.get();
     Window root, parent, *children = nullptr;
     unsigned count = 0;
-    int found = 0;
+    std::vector<std::string> others;
+    XSync(d, False);
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
-        return 0;
-    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+        return others;
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
             continue;
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success && data && items == 1) {
-            const pid_t owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-            for (pid_t p : pids)
-                found += owner == p;
-        }
-        if (data)
-            XFree(data);
+        XClassHint hint {};
+        const std::string cls = XGetClassHint(d, children[i], &hint) && hint.res_class ? hint.res_class : "";
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        if (cls != hostClass)
+            others.push_back("'" + x.WindowName(children[i]) + "' of class '" + cls + "'");
     }
     if (children)
         XFree(children);
-    return found;
+    return others;
 }
 
 double SecondsUntilGone(const std::string& executable, double limit)
@@ -213,7 +210,9 @@ TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactiv
     EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
     const std::vector<pid_t> savers = e2e::ProcessesOf(executable);
     EXPECT_EQ(savers.size(), 1u) << "one process for the one monitor";
-    EXPECT_EQ(TopLevelWindowsOf(x, savers), 0) << "the saver draws in xscreensaver's window only";
+    const auto others = OtherTopLevelWindows(x, "XScreenSaver");
+    EXPECT_TRUE(others.empty()) << "the saver draws in xscreensaver's window only; also shown: "
+                                << (others.empty() ? "" : others[0]);
     EXPECT_TRUE(x.FindWindows("Ocean").empty());
 
     ASSERT_EQ(Command({"-deactivate"}, bus), 0);
