@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,9 +66,16 @@ bool ShowsMovingSea(e2e::XDisplay& x)
     return e2e::WaitFor(10, [&] { return ScreenSample(x) != first; });
 }
 
-// Mapped top-level windows of any client but the host, named by their
-// class; the host's own windows carry its class (and the hack's pid).
-std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::string& hostClass)
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Mapped top-level windows of any client but the host; the host's own carry
+// its name as their class or their title (xscreensaver's also the hack's pid).
+std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::string& host)
 {
     Display* d = x.get();
     Window root, parent, *children = nullptr;
@@ -86,8 +94,9 @@ std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::strin
             XFree(hint.res_name);
         if (hint.res_class)
             XFree(hint.res_class);
-        if (cls != hostClass)
-            others.push_back("'" + x.WindowName(children[i]) + "' of class '" + cls + "'");
+        const std::string name = x.WindowName(children[i]);
+        if (Lower(cls) != host && Lower(name) != host)
+            others.push_back("'" + name + "' of class '" + cls + "'");
     }
     if (children)
         XFree(children);
@@ -210,7 +219,7 @@ TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactiv
     EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
     const std::vector<pid_t> savers = e2e::ProcessesOf(executable);
     EXPECT_EQ(savers.size(), 1u) << "one process for the one monitor";
-    const auto others = OtherTopLevelWindows(x, "XScreenSaver");
+    const auto others = OtherTopLevelWindows(x, "xscreensaver");
     EXPECT_TRUE(others.empty()) << "the saver draws in xscreensaver's window only; also shown: "
                                 << (others.empty() ? "" : others[0]);
     EXPECT_TRUE(x.FindWindows("Ocean").empty());
@@ -218,6 +227,85 @@ TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactiv
     ASSERT_EQ(Command({"-deactivate"}, bus), 0);
     const double gone = SecondsUntilGone(executable, 10);
     std::printf("saver gone %.3f s after -deactivate\n", gone);
+    EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
+    ExpectNoInhibit(bus);
+}
+
+// mate-screensaver runs a theme's Exec only from a folder it knows; a private
+// mount namespace puts the built saver in one without touching the system.
+class MateScreenSaverHost : public HostDaemon {
+protected:
+    void SetUp() override
+    {
+        if (getuid() != 0)
+            GTEST_SKIP() << "the private mount of the hack folder needs root";
+        if (!Installed("/usr/bin/mate-screensaver") || !Installed("/usr/bin/mate-screensaver-command") ||
+            !Installed("/usr/bin/unshare") || !Installed("/usr/bin/dbus-daemon"))
+            GTEST_SKIP() << "mate-screensaver, unshare and dbus are needed (scripts/deps.txt)";
+        if (RunAndWait({"unshare", "--mount", "--propagation", "private", "--", "true"}) != 0)
+            GTEST_SKIP() << "mount namespaces are not available here";
+        HostDaemon::SetUp();
+        if (IsSkipped())
+            return;
+        namespace fs = std::filesystem;
+        fs::create_directories(folder + "/libexec");
+        fs::create_symlink(executable, folder + "/libexec/tidewander");
+        fs::create_directories(folder + "/share/applications/screensavers");
+        fs::copy_file(TW_THEME_FILE, folder + "/share/applications/screensavers/tidewander.desktop");
+        fs::create_directories(folder + "/config/glib-2.0/settings");
+        std::ofstream(folder + "/config/glib-2.0/settings/keyfile")
+            << "[org/mate/screensaver]\nmode='single'\nthemes=['screensavers-tidewander']\n"
+               "lock-enabled=false\nidle-activation-enabled=false\n";
+    }
+
+    std::vector<std::string> Environment(const e2e::SessionBus& bus)
+    {
+        return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "GSETTINGS_BACKEND=keyfile",
+                "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_DIRS=" + folder + "/share:/usr/share",
+                "XDG_CURRENT_DESKTOP=MATE", "HOME=" + home};
+    }
+
+    int Command(const std::string& verb, const e2e::SessionBus& bus)
+    {
+        return RunAndWait({"mate-screensaver-command", verb}, Environment(bus));
+    }
+};
+
+TEST_F(MateScreenSaverHost, RunsTheThemeInItsWindowWithoutInhibitAndEndsItOnDeactivate)
+{
+    e2e::SessionBus bus(folder);
+    ASSERT_TRUE(bus.ok()) << "the private session bus did not start";
+    const std::string log = folder + "/mate-screensaver.log";
+    const pid_t daemon = e2e::StartProgram(
+        {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+         "mount --bind \"$1\" /usr/libexec/xscreensaver && exec mate-screensaver --no-daemon --debug", "sh",
+         folder + "/libexec"},
+        Environment(bus), log);
+    ASSERT_GT(daemon, 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{daemon};
+
+    ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command("--query", bus) == 0; })) << e2e::ReadFile(log);
+    ASSERT_EQ(Command("--activate", bus), 0);
+    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
+        << "mate-screensaver did not start the saver\n" << e2e::ReadFile(log);
+    EXPECT_TRUE(ShowsMovingSea(x));
+    // A window of ours over the host's would make it end the theme at once.
+    e2e::Sleep(1.0);
+    EXPECT_EQ(e2e::ProcessesOf(executable).size(), 1u) << "the theme keeps running";
+    const auto others = OtherTopLevelWindows(x, "mate-screensaver");
+    EXPECT_TRUE(others.empty()) << "the saver draws in mate-screensaver's window only; also shown: "
+                                << (others.empty() ? "" : others[0]);
+
+    ASSERT_EQ(Command("--deactivate", bus), 0);
+    const double gone = SecondsUntilGone(executable, 10);
+    std::printf("saver gone %.3f s after --deactivate\n", gone);
     EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
     ExpectNoInhibit(bus);
 }
