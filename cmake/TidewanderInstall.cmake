@@ -48,6 +48,9 @@ install(FILES ${TW_PACKAGING_DIR}/tidewander-settings.desktop
 install(FILES ${TW_GENERATED_DIR}/tidewander.6x.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${TW_PACKAGING_DIR}/copyright ${TW_GENERATED_DIR}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tidewander)
+# The package is not uploaded to Debian: no bug to close in its first changelog.
+install(FILES ${TW_PACKAGING_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME tidewander)
 
 # cpack -G DEB. Depends come from the libraries the binary links; Mesa's GL
 # driver is loaded at run time, so it is only recommended.
@@ -56,8 +59,12 @@ set(CPACK_PACKAGE_NAME tidewander)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Tidewander developers <tidewander@orlumin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D ocean screen saver for xscreensaver and mate-screensaver")
-set(CPACK_PACKAGE_DESCRIPTION
-    "An open sea under a cloudy sky, rendered in real time with OpenGL: a procedural wave field drawn as a projected grid that reflects the sky, a yacht rocking on the waves, a camera on a slowly breathing orbit and the sound of the surf. It runs under xscreensaver and mate-screensaver, and needs no GPU: Mesa's software rasterizer draws where there is none.")
+set(CPACK_PACKAGE_DESCRIPTION [[
+An open sea under a cloudy sky, rendered in real time with OpenGL: a
+procedural wave field drawn as a projected grid that reflects the sky, a
+yacht rocking on the waves, a camera on a slowly breathing orbit and the
+sound of the surf. It runs under xscreensaver and mate-screensaver, and
+needs no GPU: Mesa's software rasterizer draws where there is none.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -249,7 +249,8 @@ protected:
             return;
         namespace fs = std::filesystem;
         fs::create_directories(folder + "/libexec");
-        fs::create_symlink(executable, folder + "/libexec/tidewander");
+        // To the file itself: the mount hides an installed hack's own folder.
+        fs::create_symlink(fs::canonical(executable), folder + "/libexec/tidewander");
         fs::create_directories(folder + "/share/applications/screensavers");
         fs::copy_file(TW_THEME_FILE, folder + "/share/applications/screensavers/tidewander.desktop");
         fs::create_directories(folder + "/config/glib-2.0/settings");
