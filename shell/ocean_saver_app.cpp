@@ -2,6 +2,8 @@
 // water's noise for every run.
 #include "shell/ocean_saver_app.h"
 
+#include "shell/frame_rate_overlay.h"
+
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -126,6 +128,8 @@ HRESULT COceanSaverApp::DrawFrame()
     currentScene->Advance(appTime * factor);
     if (currentScene->BeginFrame()) {
         currentScene->Draw();
+        if (options.showFrameRate)
+            DrawFrameRateOverlay(activeDevice, framesPerSecond);
         currentScene->EndFrame();
     }
     return S_OK;

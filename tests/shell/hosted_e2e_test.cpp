@@ -165,6 +165,28 @@ TEST_F(Hosted, InputReachesTheHostsWindow)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
+TEST_F(Hosted, ShowsTheFrameRateInTheCornerWhenAsked)
+{
+    const Window pane = x.CreateParentWindow(0, 0, 320, 240);
+    SaverProcess saver({"--window-id", Hex(pane), "--fps"});
+    WindowInfo child;
+    ASSERT_TRUE(WaitUntilDrawn(pane, 320, 240, &child));
+    // White digit blocks on a black backing, in the top-left corner only.
+    const auto countIn = [&](int x0, int y0, int x1, int y1, unsigned colour) {
+        int n = 0;
+        for (int y = y0; y < y1; y += 2)
+            for (int xx = x0; xx < x1; xx += 2)
+                n += x.Pixel(child.x + xx, child.y + y) == colour;
+        return n;
+    };
+    EXPECT_TRUE(e2e::WaitFor(10, [&] { return countIn(4, 4, 60, 32, 0xFFFFFF) > 10; }));
+    EXPECT_GT(countIn(4, 4, 60, 32, 0x000000), 10);
+    EXPECT_EQ(countIn(200, 150, 300, 230, 0xFFFFFF), 0) << "nothing but the corner is overdrawn";
+    saver.Signal(SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(5));
+    EXPECT_EQ(saver.ExitCode(), 0);
+}
+
 struct BadHostCase {
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
