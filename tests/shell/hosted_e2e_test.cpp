@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <pwd.h>
 #include <signal.h>
@@ -182,6 +183,39 @@ TEST_F(Hosted, ShowsTheFrameRateInTheCornerWhenAsked)
     EXPECT_TRUE(e2e::WaitFor(10, [&] { return countIn(4, 4, 60, 32, 0xFFFFFF) > 10; }));
     EXPECT_GT(countIn(4, 4, 60, 32, 0x000000), 10);
     EXPECT_EQ(countIn(200, 150, 300, 230, 0xFFFFFF), 0) << "nothing but the corner is overdrawn";
+    saver.Signal(SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(5));
+    EXPECT_EQ(saver.ExitCode(), 0);
+}
+
+// Hosts hide the pointer with a blank cursor on their window; our window
+// must show that, not a cursor of its own.
+TEST_F(Hosted, ShowsTheHostsCursor)
+{
+    const Window pane = x.CreateParentWindow(0, 0, 320, 240);
+    static const char bits[1] = {0};
+    const Pixmap blank = XCreateBitmapFromData(x.get(), pane, bits, 1, 1);
+    XColor black {};
+    const Cursor invisible = XCreatePixmapCursor(x.get(), blank, blank, &black, &black, 0, 0);
+    XDefineCursor(x.get(), pane, invisible);
+    XSync(x.get(), False);
+    SaverProcess saver({"--window-id", Hex(pane)});
+    WindowInfo child;
+    ASSERT_TRUE(WaitUntilDrawn(pane, 320, 240, &child));
+    const auto cursorIsBlank = [&] {
+        XFixesCursorImage* image = XFixesGetCursorImage(x.get());
+        if (!image)
+            return false;
+        bool blankImage = true;
+        for (int i = 0; i < image->width * image->height; ++i)
+            blankImage = blankImage && (image->pixels[i] >> 24) == 0;
+        XFree(image);
+        return blankImage;
+    };
+    for (int i = 0; i < 5; ++i)
+        e2e::XdoTool({"mousemove", std::to_string(100 + 20 * i), "120"});
+    e2e::Sleep(0.5); // a cursor of our own would be set on the first motion
+    EXPECT_TRUE(cursorIsBlank()) << "a cursor shows over the host's window";
     saver.Signal(SIGTERM);
     ASSERT_TRUE(saver.WaitForExit(5));
     EXPECT_EQ(saver.ExitCode(), 0);
