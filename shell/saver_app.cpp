@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "platform/win32/messages.h"
 #include "platform/win32/process.h"
 #include "shell/hosted_mode.h"
 
@@ -49,6 +50,9 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     instance = moduleInstance;
     mode = ModeFromCommandLine(GetCommandLineA());
+    // The host may end us while we start; OpenSaverWindows names the window to close.
+    if (mode == Hosted)
+        win32::PostCloseOnTerminate(nullptr);
 
     EnumerateMonitors();
 

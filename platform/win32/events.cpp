@@ -5,6 +5,9 @@
 // asked for, becomes WM_CLOSE to one window.
 #include <SDL2/SDL.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/ui_internal.h"
@@ -15,10 +18,15 @@ namespace {
 
 bool appActive = false;
 volatile sig_atomic_t terminateRequested = 0;
-HWND closeOnTerminate = nullptr;
+std::atomic<HWND> closeOnTerminate {nullptr};
+static_assert(std::atomic<HWND>::is_always_lock_free);
 
+// Before there is a window to close nothing is worth finishing: a host that
+// waits for us must not wait for a start-up.
 void onTerminate(int)
 {
+    if (!closeOnTerminate.load())
+        _exit(0);
     terminateRequested = 1;
 }
 
@@ -239,9 +247,9 @@ void translate(const SDL_Event& e)
 
 void pumpEvents()
 {
-    if (terminateRequested && closeOnTerminate) {
+    if (terminateRequested && closeOnTerminate.load()) {
         terminateRequested = 0;
-        PostMessageA(closeOnTerminate, WM_CLOSE, 0, 0);
+        PostMessageA(closeOnTerminate.load(), WM_CLOSE, 0, 0);
     }
     pollX();
     if (!SDL_WasInit(SDL_INIT_EVENTS))
@@ -268,7 +276,7 @@ namespace win32 {
 
 void PostCloseOnTerminate(HWND window)
 {
-    ui::closeOnTerminate = window;
+    ui::closeOnTerminate.store(window);
     struct sigaction action = {};
     action.sa_handler = ui::onTerminate;
     sigemptyset(&action.sa_mask);

@@ -137,7 +137,8 @@ void PostQuitMessage(int exitCode);
 
 namespace win32 {
 // From now on SIGTERM posts WM_CLOSE to the window, as a Windows host closes
-// its screen saver, instead of ending the process where it stands.
+// its screen saver, instead of ending the process where it stands. With no
+// window (yet) SIGTERM ends the process at once with exit code 0.
 void PostCloseOnTerminate(HWND window);
 } // namespace win32
 

@@ -133,6 +133,24 @@ TEST_F(Hosted, TakesTheWindowFromTheEnvironmentAndEndsOnSigterm)
     std::printf("SIGTERM to exit: %.3f s\n", seconds);
 }
 
+// The host may end a saver that is still starting (a quick wake-up): it must
+// not have to wait for the start-up to finish.
+TEST_F(Hosted, EndsAtOnceOnSigtermWhileStarting)
+{
+    const Window pane = x.CreateParentWindow(0, 0, 200, 150);
+    SaverProcess saver({"--window-id", Hex(pane)});
+    // Once the saver catches SIGTERM (its mask in /proc), before it has drawn.
+    const std::string status = "/proc/" + std::to_string(saver.Pid()) + "/status";
+    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] {
+        const std::string text = ReadFile(status);
+        const size_t at = text.find("SigCgt:");
+        return at != std::string::npos && (std::stoull(text.substr(at + 7), nullptr, 16) & (1ull << (SIGTERM - 1)));
+    }));
+    saver.Signal(SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(5));
+    EXPECT_EQ(saver.ExitCode(), 0);
+}
+
 TEST_F(Hosted, TheWindowIdSwitchWinsOverTheEnvironment)
 {
     const Window pane = x.CreateParentWindow(0, 0, 160, 120);
