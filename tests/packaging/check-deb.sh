@@ -9,13 +9,8 @@
 set -euo pipefail
 build=$1
 e2e=${2:-}
-for tool in cpack lintian dpkg-deb dpkg-shlibdeps file; do
-    command -v "$tool" >/dev/null || { echo "skip: $tool is missing (scripts/deps.txt)"; exit 77; }
-done
-work=$(mktemp -d /tmp/tw-deb-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
+source "$(dirname "$0")/common.sh"
+require_tools cpack lintian dpkg-deb dpkg-shlibdeps file
 
 (cd "$build" && cpack -G DEB -B "$work" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/tidewander_*.deb)

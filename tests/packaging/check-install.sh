@@ -6,13 +6,8 @@
 # the package documents. Exit 77 (skip) where a checking tool is missing.
 set -euo pipefail
 build=$1
-for tool in xmllint desktop-file-validate gzip; do
-    command -v "$tool" >/dev/null || { echo "skip: $tool is missing (scripts/deps.txt)"; exit 77; }
-done
-work=$(mktemp -d /tmp/tw-install-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
+source "$(dirname "$0")/common.sh"
+require_tools xmllint desktop-file-validate gzip
 
 for prefix in /usr /usr/local; do
     root="$work/root$prefix"

@@ -110,27 +110,54 @@ double SecondsUntilGone(const std::string& executable, double limit)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class HostDaemon : public testing::Test {
+class HostDaemon : public e2e::ServerTest {
 protected:
     void SetUp() override
     {
-        if (!server.ok())
-            GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(x.ok());
-        char pattern[] = "/tmp/tw-host-XXXXXX";
-        folder = mkdtemp(pattern);
-        chmod(folder.c_str(), 0755);
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         home = folder + "/home";
         std::filesystem::create_directory(home);
         executable = e2e::SaverExecutable();
     }
     void TearDown() override
     {
+        if (daemon > 0) {
+            kill(daemon, SIGTERM);
+            waitpid(daemon, nullptr, 0);
+        }
         for (pid_t pid : e2e::ProcessesOf(executable))
             kill(pid, SIGKILL);
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
+        ServerTest::TearDown();
+    }
+
+    // The host's daemon, ended with the test; its output goes to log.
+    void StartDaemon(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+    {
+        log = folder + "/host.log";
+        daemon = e2e::StartProgram(argv, environment, log);
+        ASSERT_GT(daemon, 0);
+    }
+
+    void ExpectTheSaverAloneInTheHostsWindow(const std::string& host)
+    {
+        ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
+            << host << " did not start the saver\n" << e2e::ReadFile(log);
+        EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
+        // A window of ours over the host's would make mate-screensaver end the theme at once.
+        e2e::Sleep(1.0);
+        EXPECT_EQ(e2e::ProcessesOf(executable).size(), 1u) << "one process for the one monitor, still running";
+        const auto others = OtherTopLevelWindows(x, host);
+        EXPECT_TRUE(others.empty()) << "the saver draws in " << host << "'s window only; also shown: "
+                                    << (others.empty() ? "" : others[0]);
+    }
+
+    void ExpectGoneAtOnce(const char* after)
+    {
+        const double gone = SecondsUntilGone(executable, 10);
+        std::printf("saver gone %.3f s after %s\n", gone, after);
+        EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
     }
 
     void ExpectNoInhibit(const e2e::SessionBus& bus)
@@ -140,9 +167,8 @@ protected:
         EXPECT_EQ(seen.find("member=SimulateUserActivity"), std::string::npos) << seen;
     }
 
-    e2e::XServer server;
-    e2e::XDisplay x {server.name()};
-    std::string folder, home, executable;
+    std::string home, executable, log;
+    pid_t daemon = -1;
 };
 
 class XScreenSaverHost : public HostDaemon {
@@ -158,7 +184,7 @@ protected:
         if (!user)
             GTEST_SKIP() << "no user " << normalUser;
         HostDaemon::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         asUser = {"setpriv", "--reuid=" + std::to_string(user->pw_uid), "--regid=" + std::to_string(user->pw_gid),
                   "--clear-groups", "--"};
@@ -199,35 +225,13 @@ TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactiv
     std::vector<std::string> argv = asUser;
     for (const char* a : {"xscreensaver", "--no-splash", "--verbose"})
         argv.push_back(a);
-    const std::string log = folder + "/xscreensaver.log";
-    const pid_t daemon = e2e::StartProgram(argv, UserEnvironment(bus), log);
-    ASSERT_GT(daemon, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{daemon};
+    ASSERT_NO_FATAL_FAILURE(StartDaemon(argv, UserEnvironment(bus)));
 
     ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command({"-version"}, bus) == 0; })) << e2e::ReadFile(log);
     ASSERT_EQ(Command({"-select", "1"}, bus), 0);
-
-    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
-        << "xscreensaver did not start the saver\n" << e2e::ReadFile(log);
-    EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
-    const std::vector<pid_t> savers = e2e::ProcessesOf(executable);
-    EXPECT_EQ(savers.size(), 1u) << "one process for the one monitor";
-    const auto others = OtherTopLevelWindows(x, "xscreensaver");
-    EXPECT_TRUE(others.empty()) << "the saver draws in xscreensaver's window only; also shown: "
-                                << (others.empty() ? "" : others[0]);
-    EXPECT_TRUE(x.FindWindows("Ocean").empty());
-
+    ExpectTheSaverAloneInTheHostsWindow("xscreensaver");
     ASSERT_EQ(Command({"-deactivate"}, bus), 0);
-    const double gone = SecondsUntilGone(executable, 10);
-    std::printf("saver gone %.3f s after -deactivate\n", gone);
-    EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
+    ExpectGoneAtOnce("-deactivate");
     ExpectNoInhibit(bus);
 }
 
@@ -245,7 +249,7 @@ protected:
         if (RunAndWait({"unshare", "--mount", "--propagation", "private", "--", "true"}) != 0)
             GTEST_SKIP() << "mount namespaces are not available here";
         HostDaemon::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         namespace fs = std::filesystem;
         fs::create_directories(folder + "/libexec");
@@ -276,38 +280,17 @@ TEST_F(MateScreenSaverHost, RunsTheThemeInItsWindowWithoutInhibitAndEndsItOnDeac
 {
     e2e::SessionBus bus(folder);
     ASSERT_TRUE(bus.ok()) << "the private session bus did not start";
-    const std::string log = folder + "/mate-screensaver.log";
-    const pid_t daemon = e2e::StartProgram(
+    ASSERT_NO_FATAL_FAILURE(StartDaemon(
         {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
          "mount --bind \"$1\" /usr/libexec/xscreensaver && exec mate-screensaver --no-daemon --debug", "sh",
          folder + "/libexec"},
-        Environment(bus), log);
-    ASSERT_GT(daemon, 0);
-    struct Reaper {
-        pid_t pid;
-        ~Reaper()
-        {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{daemon};
+        Environment(bus)));
 
     ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command("--query", bus) == 0; })) << e2e::ReadFile(log);
     ASSERT_EQ(Command("--activate", bus), 0);
-    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
-        << "mate-screensaver did not start the saver\n" << e2e::ReadFile(log);
-    EXPECT_TRUE(ShowsMovingSea(x));
-    // A window of ours over the host's would make it end the theme at once.
-    e2e::Sleep(1.0);
-    EXPECT_EQ(e2e::ProcessesOf(executable).size(), 1u) << "the theme keeps running";
-    const auto others = OtherTopLevelWindows(x, "mate-screensaver");
-    EXPECT_TRUE(others.empty()) << "the saver draws in mate-screensaver's window only; also shown: "
-                                << (others.empty() ? "" : others[0]);
-
+    ExpectTheSaverAloneInTheHostsWindow("mate-screensaver");
     ASSERT_EQ(Command("--deactivate", bus), 0);
-    const double gone = SecondsUntilGone(executable, 10);
-    std::printf("saver gone %.3f s after --deactivate\n", gone);
-    EXPECT_LT(gone, 2.0) << "the host waits for the saver; it must end at once";
+    ExpectGoneAtOnce("--deactivate");
     ExpectNoInhibit(bus);
 }
 

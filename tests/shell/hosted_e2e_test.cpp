@@ -37,23 +37,8 @@ std::string Hex(Window window)
 
 using e2e::ReadFile;
 
-class Hosted : public testing::Test {
+class Hosted : public e2e::ServerTest {
 protected:
-    void SetUp() override
-    {
-        if (!server.ok())
-            GTEST_SKIP() << "Xvfb could not be started";
-        ASSERT_TRUE(x.ok());
-        e2e::XdoTool({"mousemove", "2", "2"});
-        char pattern[] = "/tmp/tw-hosted-XXXXXX";
-        folder = mkdtemp(pattern);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ignored);
-    }
 
     // A few pixels across the window's area, as one string to compare.
     std::string Sample(const WindowInfo& w)
@@ -86,10 +71,6 @@ protected:
     }
 
     std::string LogPath() { return folder + "/saver.log"; }
-
-    e2e::XServer server;
-    e2e::XDisplay x {server.name()};
-    std::string folder;
 };
 
 TEST_F(Hosted, DrawsTheMovingSeaInTheGivenWindowFollowsItsSizeAndEndsWithIt)

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 extern char** environ;
@@ -399,6 +401,27 @@ void SaveScreenshot(const std::string& name)
         int status;
         waitpid(pid, &status, 0);
     }
+}
+
+void ServerTest::SetUp()
+{
+    if (!server.ok())
+        GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(x.ok());
+    // Park the pointer where the windows under test do not reach.
+    XdoTool({"mousemove", "2", "2"});
+    char pattern[] = "/tmp/tw-e2e-XXXXXX";
+    if (const char* made = mkdtemp(pattern))
+        folder = made;
+    ASSERT_FALSE(folder.empty());
+    chmod(folder.c_str(), 0755);
+}
+
+void ServerTest::TearDown()
+{
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ignored);
 }
 
 std::string ReadFile(const std::string& path)

@@ -2,6 +2,9 @@
 // server it draws on, inspected with Xlib and driven with xdotool.
 #pragma once
 
+// GoogleTest before Xlib, whose None and Bool macros it would trip over.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <sys/types.h>
@@ -88,6 +91,17 @@ public:
 
 private:
     Display* display = nullptr;
+};
+
+// A test on its own X server with a fresh temporary folder (world-readable,
+// for hosts run as another user), removed after the test.
+class ServerTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    XServer server;
+    XDisplay x {server.name()};
+    std::string folder;
 };
 
 // Starts a program on the test's X server (PATH searched); output as above.
