@@ -45,25 +45,32 @@ int RunAndWait(const std::vector<std::string>& argv, const std::vector<std::stri
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The pixels of a few points spread over the screen, as one string.
-std::string ScreenSample(e2e::XDisplay& x)
+struct Area {
+    int x, y, width, height;
+};
+
+// The pixels of a few points spread over an area, as one string.
+std::string Sample(e2e::XDisplay& x, const Area& a)
 {
     std::string s;
     for (int i = 1; i < 4; ++i)
         for (int j = 1; j < 4; ++j)
-            s += std::to_string(x.Pixel(x.ScreenWidth() * i / 4, x.ScreenHeight() * j / 4)) + ",";
+            s += std::to_string(x.Pixel(a.x + a.width * i / 4, a.y + a.height * j / 4)) + ",";
     return s;
 }
 
-bool ShowsMovingSea(e2e::XDisplay& x)
+// The whole screen by default: the one monitor of the test's own X server.
+bool ShowsMovingSea(e2e::XDisplay& x, Area a = {})
 {
+    if (a.width == 0)
+        a = {0, 0, x.ScreenWidth(), x.ScreenHeight()};
     std::string first;
     if (!e2e::WaitFor(startSeconds, [&] {
-            first = ScreenSample(x);
-            return x.Pixel(x.ScreenWidth() / 2, x.ScreenHeight() / 3) != 0;
+            first = Sample(x, a);
+            return x.Pixel(a.x + a.width / 2, a.y + a.height / 3) != 0;
         }))
         return false;
-    return e2e::WaitFor(10, [&] { return ScreenSample(x) != first; });
+    return e2e::WaitFor(10, [&] { return Sample(x, a) != first; });
 }
 
 std::string Lower(std::string s)
@@ -140,14 +147,16 @@ protected:
         ASSERT_GT(daemon, 0);
     }
 
-    void ExpectTheSaverAloneInTheHostsWindow(const std::string& host)
+    // Each monitor shows the moving sea, from a process of its own.
+    void ExpectTheSaverAloneInTheHostsWindow(const std::string& host, const std::vector<Area>& monitors = {Area {}})
     {
-        ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return !e2e::ProcessesOf(executable).empty(); }))
+        ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return e2e::ProcessesOf(executable).size() >= monitors.size(); }))
             << host << " did not start the saver\n" << e2e::ReadFile(log);
-        EXPECT_TRUE(ShowsMovingSea(x)) << e2e::ReadFile(log);
+        for (const Area& monitor : monitors)
+            EXPECT_TRUE(ShowsMovingSea(x, monitor)) << "on the monitor at " << monitor.x << "\n" << e2e::ReadFile(log);
         // A window of ours over the host's would make mate-screensaver end the theme at once.
         e2e::Sleep(1.0);
-        EXPECT_EQ(e2e::ProcessesOf(executable).size(), 1u) << "one process for the one monitor, still running";
+        EXPECT_EQ(e2e::ProcessesOf(executable).size(), monitors.size()) << "one process per monitor, still running";
         const auto others = OtherTopLevelWindows(x, host);
         EXPECT_TRUE(others.empty()) << "the saver draws in " << host << "'s window only; also shown: "
                                     << (others.empty() ? "" : others[0]);
@@ -200,39 +209,58 @@ protected:
                "programs: " << programs << "\n";
     }
 
-    std::vector<std::string> UserEnvironment(const e2e::SessionBus& bus)
+    std::vector<std::string> UserEnvironment()
     {
         return {"HOME=" + home, "USER=" + std::string(normalUser), "LOGNAME=" + std::string(normalUser),
-                "DBUS_SESSION_BUS_ADDRESS=" + bus.address, "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME="};
+                "DBUS_SESSION_BUS_ADDRESS=" + bus->address, "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME="};
     }
 
-    int Command(const std::vector<std::string>& verb, const e2e::SessionBus& bus)
+    int Command(const std::vector<std::string>& verb)
     {
         std::vector<std::string> argv = asUser;
         argv.push_back("xscreensaver-command");
         argv.insert(argv.end(), verb.begin(), verb.end());
-        return RunAndWait(argv, UserEnvironment(bus));
+        return RunAndWait(argv, UserEnvironment());
+    }
+
+    // The daemon with the one programs line, as a user adds it, forced on.
+    void Activate()
+    {
+        bus = std::make_unique<e2e::SessionBus>(folder, asUser);
+        ASSERT_TRUE(bus->ok()) << "the private session bus did not start";
+        WriteSettings("GL: \"Tidewander\" " + executable + " --root \\n");
+        std::vector<std::string> argv = asUser;
+        for (const char* a : {"xscreensaver", "--no-splash", "--verbose"})
+            argv.push_back(a);
+        ASSERT_NO_FATAL_FAILURE(StartDaemon(argv, UserEnvironment()));
+        ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command({"-version"}) == 0; })) << e2e::ReadFile(log);
+        ASSERT_EQ(Command({"-select", "1"}), 0);
     }
 
     std::vector<std::string> asUser;
+    std::unique_ptr<e2e::SessionBus> bus;
 };
 
 TEST_F(XScreenSaverHost, RunsTheSaverInItsWindowWithoutInhibitAndEndsItOnDeactivate)
 {
-    e2e::SessionBus bus(folder, asUser);
-    ASSERT_TRUE(bus.ok()) << "the private session bus did not start";
-    WriteSettings("GL: \"Tidewander\" " + executable + " --root \\n");
-    std::vector<std::string> argv = asUser;
-    for (const char* a : {"xscreensaver", "--no-splash", "--verbose"})
-        argv.push_back(a);
-    ASSERT_NO_FATAL_FAILURE(StartDaemon(argv, UserEnvironment(bus)));
-
-    ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command({"-version"}, bus) == 0; })) << e2e::ReadFile(log);
-    ASSERT_EQ(Command({"-select", "1"}, bus), 0);
+    ASSERT_NO_FATAL_FAILURE(Activate());
     ExpectTheSaverAloneInTheHostsWindow("xscreensaver");
-    ASSERT_EQ(Command({"-deactivate"}, bus), 0);
+    ASSERT_EQ(Command({"-deactivate"}), 0);
     ExpectGoneAtOnce("-deactivate");
-    ExpectNoInhibit(bus);
+    ExpectNoInhibit(*bus);
+}
+
+// Run by tests/display/run-two-monitors.sh: DUMMY0 at 0,0 (1024x768) and DUMMY1
+// right of it (800x600). xscreensaver starts one process per monitor.
+TEST_F(XScreenSaverHost, RunsOneSaverPerMonitor)
+{
+    if (!OnTwoMonitors())
+        GTEST_SKIP() << "needs the two-monitor X server of run-two-monitors.sh";
+    ASSERT_NO_FATAL_FAILURE(Activate());
+    ExpectTheSaverAloneInTheHostsWindow("xscreensaver", {{0, 0, 1024, 768}, {1024, 0, 800, 600}});
+    ASSERT_EQ(Command({"-deactivate"}), 0);
+    ExpectGoneAtOnce("-deactivate");
+    ExpectNoInhibit(*bus);
 }
 
 // mate-screensaver runs a theme's Exec only from a folder it knows; a private

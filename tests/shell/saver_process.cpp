@@ -405,7 +405,7 @@ void SaveScreenshot(const std::string& name)
 
 void ServerTest::SetUp()
 {
-    if (!server.ok())
+    if (server && !server->ok())
         GTEST_SKIP() << "Xvfb could not be started";
     ASSERT_TRUE(x.ok());
     // Park the pointer where the windows under test do not reach.

@@ -9,7 +9,9 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,13 +96,15 @@ private:
 };
 
 // A test on its own X server with a fresh temporary folder (world-readable,
-// for hosts run as another user), removed after the test.
+// for hosts run as another user), removed after the test. Under
+// run-two-monitors.sh (TW_TWO_MONITORS set) it runs on that desktop instead.
 class ServerTest : public testing::Test {
 protected:
+    static bool OnTwoMonitors() { return std::getenv("TW_TWO_MONITORS") != nullptr; }
     void SetUp() override;
     void TearDown() override;
-    XServer server;
-    XDisplay x {server.name()};
+    std::unique_ptr<XServer> server {OnTwoMonitors() ? nullptr : std::make_unique<XServer>()};
+    XDisplay x {server ? server->name() : std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
     std::string folder;
 };
 
