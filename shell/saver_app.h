@@ -55,7 +55,7 @@ public:
     HRESULT OpenSaverWindows();
     HRESULT RunSaverLoop();
     // The hosted mode's own loop, one frame per --delay; and the device's
-    // Reset to a window whose size the host changed.
+    // Reset to a window whose size the host changed (hosted mode, preview).
     HRESULT RunHostedLoop();
     void FollowWindowSize();
     void RenderAllDevices();

@@ -43,6 +43,8 @@ HRESULT CSaverApp::RunSaverLoop()
         } else if (errorRecorded) {
             AnimateErrorBox();
         } else {
+            if (windowSizeChanged)
+                FollowWindowSize();
             RenderAllDevices();
         }
     }

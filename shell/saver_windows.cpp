@@ -128,7 +128,7 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
 
     case WM_SIZE:
         // The host resized its window, and ours with it; the loop resets the device.
-        if (mode == Hosted && window == mainWindow)
+        if ((mode == Hosted || mode == Preview) && window == mainWindow)
             windowSizeChanged = TRUE;
         break;
 

@@ -99,6 +99,40 @@ TEST_F(Hosted, DrawsTheMovingSeaInTheGivenWindowFollowsItsSizeAndEndsWithIt)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
+// After a resize the picture is drawn at the window's new size, not the old
+// one stretched: the frame-rate overlay's backing (28 pixels high at any
+// window size) shows which. The preview lives in a foreign window too.
+TEST_F(Hosted, AResizedWindowGetsAPictureOfItsNewSize)
+{
+    for (const char* mode : {"--window-id", "/p"}) {
+        SCOPED_TRACE(mode);
+        const Window pane = x.CreateParentWindow(0, 0, 320, 240);
+        SaverProcess saver({mode, Hex(pane), "--fps"});
+        // Black rows down the backing's left margin, where no digit is drawn.
+        const auto backingHeight = [&] {
+            int rows = 0;
+            for (int y = 0; y < 100; ++y)
+                rows += x.Pixel(5, y) == 0x000000;
+            return rows;
+        };
+        WindowInfo child;
+        ASSERT_TRUE(WaitUntilDrawn(pane, 320, 240, &child));
+        EXPECT_TRUE(e2e::WaitFor(10, [&] { return backingHeight() == 28; })) << backingHeight();
+        XResizeWindow(x.get(), pane, 640, 480);
+        XSync(x.get(), False);
+        ASSERT_TRUE(WaitUntilDrawn(pane, 640, 480, &child));
+        EXPECT_TRUE(e2e::WaitFor(10, [&] {
+            const unsigned p = x.Pixel(620, 460);
+            return p != paneColour && p != 0;
+        }));
+        e2e::Sleep(0.5); // a stretched picture would show at once; nothing to wait for
+        EXPECT_EQ(backingHeight(), 28);
+        x.Destroy(pane);
+        ASSERT_TRUE(saver.WaitForExit(10));
+        EXPECT_EQ(saver.ExitCode(), 0);
+    }
+}
+
 TEST_F(Hosted, TakesTheWindowFromTheEnvironmentAndEndsOnSigterm)
 {
     const Window pane = x.CreateParentWindow(0, 0, 200, 150);
