@@ -18,4 +18,7 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY="$display"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Without a session bus, D-Bus clients in the test suites (GTK, SDL) would
+# autolaunch buses that outlive them; tests that need one start their own.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-disabled:}"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

@@ -1,5 +1,6 @@
 // The screen-saver command-line grammar: which run mode a command line asks
-// for and the window handle that may follow the switch.
+// for and the window handle that may follow the switch (decimal, or
+// hexadecimal after 0x as X hosts write window ids).
 #pragma once
 
 #include "platform/win32/types.h"
@@ -10,6 +11,8 @@ enum RunMode {
     FullScreen = 2,
     Test = 3,
     PasswordChange = 4,
+    // Drawing into a Linux screen-saver host's window (--root, --window-id).
+    Hosted = 5,
 };
 
 // Works on the whole command line as the system returns it (program name

@@ -1,5 +1,7 @@
 // Result codes to user-visible texts: one table from code to string id, and
-// the message box that shows a text when no scene can show it.
+// the message box (stderr in the hosted mode) that shows a text when no scene
+// can show it.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/module_resources.h"
@@ -48,6 +50,10 @@ HRESULT CSaverApp::ShowErrorMessage(HRESULT code)
 {
     char text[512] = "";
     LookupErrorText(code, text, sizeof text);
-    MessageBoxA(mainWindow, text, title, MB_ICONERROR | MB_OK);
+    // A hosted saver has no window of its own for a message box.
+    if (mode == Hosted)
+        std::fprintf(stderr, "tidewander: %s\n", text);
+    else
+        MessageBoxA(mainWindow, text, title, MB_ICONERROR | MB_OK);
     return code;
 }

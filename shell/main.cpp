@@ -1,6 +1,8 @@
 // The entry point: one application object in automatic storage, initialised
-// and run; its exit code is what Execute returns. A mode that shows something
-// needs a display: without one the process says so and fails at once.
+// and run; its exit code is what Execute returns. A command line whose
+// switches do not parse, a mode that shows something without a display, or a
+// host window that is not there ends with a line on stderr and exit code 1,
+// as screen-saver hosts expect of a hack.
 #include "media/resource_table.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/library.h"
@@ -8,7 +10,9 @@
 #include "platform/win32/process.h"
 #include "platform/win32/window_handles.h"
 #include "shell/command_line.h"
+#include "shell/hosted_mode.h"
 #include "shell/ocean_saver_app.h"
+#include "shell/saver_options.h"
 
 #include <cstdio>
 
@@ -21,10 +25,21 @@ int main(int argc, char** argv)
     win32::SetProcessCommandLine(commandLine);
     HINSTANCE instance = GetModuleHandleA(nullptr);
 
+    SaverOptions options;
+    char windowsLine[32768];
+    char message[1024];
+    if (!ParseSaverOptions(commandLine, &options, windowsLine, sizeof windowsLine, message, sizeof message)) {
+        std::fprintf(stderr, "%s\n", message);
+        return 1;
+    }
     // The password change shows nothing here: its library does not load.
     HWND parent = nullptr;
-    if (ParseSaverCommandLine(commandLine, &parent) != PasswordChange && !win32::StartSdlVideo()) {
+    if ((options.hosted || ParseSaverCommandLine(windowsLine, &parent) != PasswordChange) && !win32::StartSdlVideo()) {
         std::fprintf(stderr, "tidewander: %s\n", win32::VideoStartFailure().c_str());
+        return 1;
+    }
+    if (options.hosted && !ResolveHostWindow(options, message, sizeof message)) {
+        std::fprintf(stderr, "%s\n", message);
         return 1;
     }
 

@@ -5,6 +5,8 @@
 #include "display/display_settings_dialog.h"
 #include "media/dialog_templates.h"
 #include "platform/win32/registry_values.h"
+#include "shell/frame_rate_overlay.h"
+
 #include "platform/win32/crt_random.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
@@ -63,7 +65,7 @@ COceanSaverApp::~COceanSaverApp()
 HRESULT COceanSaverApp::Initialize(HINSTANCE moduleInstance)
 {
     const RunMode runMode = ModeFromCommandLine(GetCommandLineA());
-    if (runMode == Preview || runMode == FullScreen || runMode == Test)
+    if (runMode == Preview || runMode == FullScreen || runMode == Test || runMode == Hosted)
         COceanScene::PrefetchMedia();
     return CSaverApp::Initialize(moduleInstance);
 }
@@ -78,6 +80,27 @@ void COceanSaverApp::LoadSettings()
     ReadDisplaySettings(key);
     ReadSoundSettings(key, soundVolume, soundBalance, soundMute);
     RegCloseKey(key);
+    ApplyOptionOverrides();
+}
+
+// The command line's values hold for this run only. The configuration
+// dialog never takes them: its OK would write them to the registry.
+void COceanSaverApp::ApplyOptionOverrides()
+{
+    if (mode == Configure || mode == PasswordChange)
+        return;
+    // Stored numbers are the dialog's positions plus one.
+    const auto set = [](DWORD& stored, int value) {
+        if (value >= 0)
+            stored = static_cast<DWORD>(value) + 1;
+    };
+    set(settings.rows[SaverSettings::Speed].number, options.speed);
+    set(settings.rows[SaverSettings::WindStrength].number, options.wind);
+    set(settings.rows[SaverSettings::WaterQuality].number, options.quality);
+    set(soundVolume, options.volume);
+    set(soundBalance, options.balance);
+    if (options.mute >= 0)
+        soundMute = static_cast<DWORD>(options.mute);
 }
 
 int COceanSaverApp::SaveSettings()
@@ -133,6 +156,8 @@ HRESULT COceanSaverApp::DrawFrame()
     currentScene->Advance(appTime * factor);
     if (currentScene->BeginFrame()) {
         currentScene->Draw();
+        if (options.showFrameRate)
+            DrawFrameRateOverlay(activeDevice, framesPerSecond);
         currentScene->EndFrame();
     }
     return S_OK;

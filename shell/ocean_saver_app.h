@@ -30,6 +30,8 @@ public:
     // 0 when every value was stored, else the Win32 error of the first
     // write that failed; every value is tried either way.
     int SaveSettings();
+    // The option switches over the values just read, in the saver modes.
+    void ApplyOptionOverrides();
     // The configuration dialog, owned by the window of the /c switch if one was given.
     void ShowConfigDialog() override;
 

@@ -5,7 +5,9 @@
 
 #include <new>
 
+#include "platform/win32/messages.h"
 #include "platform/win32/process.h"
+#include "shell/hosted_mode.h"
 
 CSaverApp* saverAppForWindowProc = nullptr;
 
@@ -28,7 +30,19 @@ void CSaverApp::RecordError(HRESULT result)
 
 RunMode CSaverApp::ModeFromCommandLine(const char* commandLine)
 {
-    return ParseSaverCommandLine(commandLine, &parentWindow);
+    // The entry point has refused a command line whose switches do not
+    // parse; here the switches are only taken apart again.
+    char windowsLine[32768];
+    if (!ParseSaverOptions(commandLine, &options, windowsLine, sizeof windowsLine, nullptr, 0)) {
+        options = SaverOptions{};
+        windowsLine[0] = '\0';
+    }
+    frameDelayMicroseconds = options.delayMicroseconds;
+    if (options.hosted) {
+        parentWindow = ResolveHostWindow(options, nullptr, 0);
+        return Hosted;
+    }
+    return ParseSaverCommandLine(windowsLine, &parentWindow);
 }
 
 HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
@@ -36,10 +50,13 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     instance = moduleInstance;
     mode = ModeFromCommandLine(GetCommandLineA());
+    // The host may end us while we start; OpenSaverWindows names the window to close.
+    if (mode == Hosted)
+        win32::PostCloseOnTerminate(nullptr);
 
     EnumerateMonitors();
 
-    if (mode == Preview || mode == FullScreen || mode == Test) {
+    if (mode == Preview || mode == FullScreen || mode == Test || mode == Hosted) {
         const HRESULT opened = OpenSaverWindows();
         if (FAILED(opened))
             RecordError(opened);
@@ -73,7 +90,7 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
 
     LoadSettings();
 
-    if ((mode == FullScreen || mode == Test) && !soundMute)
+    if ((mode == FullScreen || mode == Test || mode == Hosted) && !soundMute)
         StartAmbientSound();
 
     return S_OK;
@@ -90,7 +107,8 @@ int CSaverApp::Execute()
         break;
     case Preview:
     case FullScreen:
-    case Test: {
+    case Test:
+    case Hosted: {
         const HRESULT result = RunSaverLoop();
         if (FAILED(result))
             ShowErrorMessage(result);

@@ -10,6 +10,7 @@
 #include "platform/win32/types.h"
 #include "shell/command_line.h"
 #include "shell/saver_errors.h"
+#include "shell/saver_options.h"
 #include "sound/ambient_sound.h"
 
 typedef BOOL (*VerifyPasswordProc)(HWND);
@@ -53,6 +54,10 @@ public:
     // Windows, loop and exits.
     HRESULT OpenSaverWindows();
     HRESULT RunSaverLoop();
+    // The hosted mode's own loop, one frame per --delay; and the device's
+    // Reset to a window whose size the host changed (hosted mode, preview).
+    HRESULT RunHostedLoop();
+    void FollowWindowSize();
     void RenderAllDevices();
     void RequestSaverExit();
     void EndSaver();
@@ -142,6 +147,9 @@ public:
     // The pace asked for on the command line (--delay, in microseconds
     // between frames); below zero: the default pace for the device.
     int64_t frameDelayMicroseconds = -1;
+    // Every switch of the command line beside the Windows ones.
+    SaverOptions options;
+    BOOL windowSizeChanged = FALSE;
 
     CAmbientSound ambientSound;
     DWORD soundVolume = 0;

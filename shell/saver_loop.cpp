@@ -28,10 +28,12 @@ HRESULT CSaverApp::RunSaverLoop()
 
     // With no window at all nothing could show the error or end the loop.
     if (!mainWindow)
-        return mode == Preview ? S_OK : (errorRecorded ? errorResult : E_FAIL);
+        return mode == Preview || mode == Hosted ? S_OK : (errorRecorded ? errorResult : E_FAIL);
 
     if (mode == FullScreen)
         SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
+    if (mode == Hosted)
+        return RunHostedLoop();
 
     MSG message = {};
     while (message.message != WM_QUIT) {
@@ -41,6 +43,8 @@ HRESULT CSaverApp::RunSaverLoop()
         } else if (errorRecorded) {
             AnimateErrorBox();
         } else {
+            if (windowSizeChanged)
+                FollowWindowSize();
             RenderAllDevices();
         }
     }

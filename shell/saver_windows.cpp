@@ -1,6 +1,7 @@
 // The saver's windows per run mode, the window procedure and its message
 // handling, and the preview's start-up pause. Input ends only full-screen
-// saving; every mode ends when its window goes away.
+// saving; every mode ends when its window goes away. The hosted window is
+// disabled: the host owns the input.
 #include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module_resources.h"
@@ -58,6 +59,14 @@ HRESULT CSaverApp::OpenSaverWindows()
         mainWindow = CreateSaverWindow(this, 0, WS_CHILD | WS_VISIBLE, rect, parentWindow);
         break;
     }
+    case Hosted: {
+        RECT rect = {};
+        GetClientRect(parentWindow, &rect);
+        mainWindow = CreateSaverWindow(this, 0, WS_CHILD | WS_VISIBLE | WS_DISABLED, rect, parentWindow);
+        if (mainWindow)
+            win32::PostCloseOnTerminate(mainWindow);
+        break;
+    }
     case Test: {
         RECT rect = {50, 50, 650, 450};
         AdjustWindowRect(&rect, testWindowStyle, FALSE);
@@ -83,7 +92,7 @@ HRESULT CSaverApp::OpenSaverWindows()
         break;
     }
 
-    if ((mode == Preview || mode == Test) && mainWindow) {
+    if ((mode == Preview || mode == Test || mode == Hosted) && mainWindow) {
         monitors[0].window = mainWindow;
         GetClientRect(mainWindow, &saverRect);
         currentRect = saverRect;
@@ -115,14 +124,20 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_DESTROY:
         // The saver never destroys its full-screen windows itself; when another
         // program destroys one, saving would go on where no one sees it.
-        if (mode == Preview || mode == Test || mode == FullScreen)
+        if (mode == Preview || mode == Test || mode == FullScreen || mode == Hosted)
             EndSaver();
+        break;
+
+    case WM_SIZE:
+        // The host resized its window, and ours with it; the loop resets the device.
+        if ((mode == Hosted || mode == Preview) && window == mainWindow)
+            windowSizeChanged = TRUE;
         break;
 
     case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
-        if (!errorRecorded && mode == Preview) {
+        if (!errorRecorded && (mode == Preview || mode == Hosted)) {
             RECT client;
             GetClientRect(window, &client);
             FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));

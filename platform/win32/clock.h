@@ -21,4 +21,8 @@ struct TestClock {
 
 void InstallTestClock(TestClock* clock); // null restores the real clock
 
+// From now on the time the process spends stopped (SIGSTOP to SIGCONT) does
+// not pass on either clock: after SIGCONT they go on from their last reading.
+void HoldClocksWhileStopped();
+
 } // namespace win32

@@ -1,8 +1,13 @@
 // SDL events become window messages: keys with virtual-key codes, mouse
 // buttons and motion in client coordinates packed in lParam (preceded by a
 // sent WM_SETCURSOR), exposure as an update region, close as SC_CLOSE, focus
-// as WM_ACTIVATE/WM_ACTIVATEAPP, size and minimise as WM_SIZE.
+// as WM_ACTIVATE/WM_ACTIVATEAPP, size and minimise as WM_SIZE. SIGTERM, where
+// asked for, becomes WM_CLOSE to one window.
 #include <SDL2/SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/win32/gdi.h"
 #include "platform/win32/ui_internal.h"
@@ -12,6 +17,18 @@ namespace win32::ui {
 namespace {
 
 bool appActive = false;
+volatile sig_atomic_t terminateRequested = 0;
+std::atomic<HWND> closeOnTerminate {nullptr};
+static_assert(std::atomic<HWND>::is_always_lock_free);
+
+// Before there is a window to close nothing is worth finishing: a host that
+// waits for us must not wait for a start-up.
+void onTerminate(int)
+{
+    if (!closeOnTerminate.load())
+        _exit(0);
+    terminateRequested = 1;
+}
 
 UINT vkFromKeycode(SDL_Keycode k)
 {
@@ -230,6 +247,10 @@ void translate(const SDL_Event& e)
 
 void pumpEvents()
 {
+    if (terminateRequested && closeOnTerminate.load()) {
+        terminateRequested = 0;
+        PostMessageA(closeOnTerminate.load(), WM_CLOSE, 0, 0);
+    }
     pollX();
     if (!SDL_WasInit(SDL_INIT_EVENTS))
         return;
@@ -250,3 +271,17 @@ void waitForEvents(int timeoutMs)
 }
 
 } // namespace win32::ui
+
+namespace win32 {
+
+void PostCloseOnTerminate(HWND window)
+{
+    ui::closeOnTerminate.store(window);
+    struct sigaction action = {};
+    action.sa_handler = ui::onTerminate;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a wait for events returns early and the close goes out at once.
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace win32

@@ -135,6 +135,13 @@ LRESULT DispatchMessageA(const MSG* msg);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
+namespace win32 {
+// From now on SIGTERM posts WM_CLOSE to the window, as a Windows host closes
+// its screen saver, instead of ending the process where it stands. With no
+// window (yet) SIGTERM ends the process at once with exit code 0.
+void PostCloseOnTerminate(HWND window);
+} // namespace win32
+
 // Timers fire on SDL's timer thread and reach the queue as WM_TIMER, one
 // pending message per timer at most, as Windows coalesces them.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapseMs, TIMERPROC callback);

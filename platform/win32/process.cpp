@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,16 @@ void SetProcessCommandLine(const char* line)
 void InitializeProcessServices()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Where no session bus runs, D-Bus clients (SDL's input-method support,
+    // GTK) would autolaunch one through dbus-launch, which outlives us. An
+    // address of an unknown kind makes every connection fail at once instead.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string socket = std::string(runtime ? runtime : "") + "/bus";
+        if (!runtime || !*runtime || access(socket.c_str(), F_OK) != 0)
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    }
 }
 
 void SetReportedPlatformId(DWORD platformId)

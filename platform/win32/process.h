@@ -37,7 +37,8 @@ void SetProcessCommandLine(const char* line);
 
 // Process-wide set-up that the entry point does first. SIGTERM and SIGINT keep
 // their default meaning (the process ends), as for any other program, instead
-// of becoming an event no window would answer.
+// of becoming an event no window would answer. Where no D-Bus session bus
+// can be reached, none is started on the process's behalf.
 void InitializeProcessServices();
 
 // The platform id the version query reports. Linux is of the NT family; a test

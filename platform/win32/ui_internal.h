@@ -36,6 +36,7 @@ struct Window {
     SDL_Window* sdl = nullptr;
     unsigned long xChild = 0; // our Xlib child window, 0 for SDL's own windows
     bool xGone = false;       // the X window was destroyed by another client (or with its parent)
+    bool followsParent = false; // a child covering a foreign parent keeps its size
     bool destroying = false;
     cairo_region_t* update = nullptr; // client coordinates
     bool eraseNeeded = false;
@@ -129,7 +130,10 @@ bool xChildScreenOrigin(Window* window, POINT* origin);
 // x11_watch.cpp: windows that another client destroys end with WM_DESTROY.
 void watchSdlWindow(SDL_Window* sdl);       // a top-level window SDL created
 void releaseGoneSdlWindow(SDL_Window* sdl); // before SDL_DestroyWindow of one gone
-void pollX();                               // notices destroyed windows and destroys ours
+void pollX(); // notices destroyed windows (and destroys ours) and resized foreign parents
+unsigned long desktopXid(); // the virtual root where a desktop has one, else the root
+// x11_child.cpp: the children that cover this foreign parent take its new size.
+void followForeignParent(unsigned long parentXid, int width, int height);
 
 // messages.cpp
 void postToQueue(const MSG& msg);

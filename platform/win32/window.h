@@ -118,6 +118,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 BOOL DestroyWindow(HWND window);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsWindow(HWND window);
+// The X window the desktop draws on: a virtual root where the desktop has one,
+// else the screen's root window; null without a display.
+HWND GetDesktopWindow();
 BOOL IsWindowVisible(HWND window);
 BOOL IsIconic(HWND window);
 BOOL GetClientRect(HWND window, LPRECT rect);

@@ -72,6 +72,9 @@ bool StartSdlVideo()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A screen saver must never hold the screen saver off: without this SDL
+    // asks the session bus to inhibit it and keeps simulating user activity.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // X11 only, unless SDL_VIDEODRIVER asks otherwise (that variable wins over
     // this hint): without a display SDL would fall back to its offscreen driver
     // and render where no one sees it.

@@ -310,6 +310,11 @@ BOOL IsWindow(HWND window)
     return v && v <= 0xFFFFFFFFu && foreignWindowRect((unsigned long)v, nullptr, nullptr);
 }
 
+HWND GetDesktopWindow()
+{
+    return (HWND)(uintptr_t)desktopXid();
+}
+
 BOOL IsWindowVisible(HWND window)
 {
     if (Control* c = findControl(window))

@@ -2,9 +2,12 @@
 // (an X window id given on the command line) or one of our own windows. We
 // create the child on our own X connection and wrap it with
 // SDL_CreateWindowFrom; x11_watch.cpp turns the parent's destruction into
-// WM_DESTROY for the child.
+// WM_DESTROY for the child. A child that covers a foreign parent follows the
+// parent's size, and a disabled child selects no input, so the input reaches
+// the parent's owner.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 
@@ -85,12 +88,20 @@ SDL_Window* createXChild(Window* window, unsigned long parentXid, int x, int y, 
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdl, &info) && info.subsystem == SDL_SYSWM_X11) {
-        XSelectInput(info.info.x11.display, child,
-                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                         EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask | FocusChangeMask);
+        const long input = (window->style & WS_DISABLED)
+                               ? 0
+                               : KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                                     PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
+        XSelectInput(info.info.x11.display, child, input | ExposureMask | StructureNotifyMask);
         XFlush(info.info.x11.display);
     }
     window->xChild = child;
+    RECT parentRect{};
+    if (!findWindow(window->parent) && foreignWindowRect(parentXid, &parentRect, nullptr) && x == 0 && y == 0 &&
+        width == parentRect.right && height == parentRect.bottom) {
+        window->followsParent = true;
+        watchXWindow(parentXid, true); // its ConfigureNotify too
+    }
     return sdl;
 }
 
@@ -117,6 +128,47 @@ void moveXChild(Window* window, int x, int y, int width, int height)
 bool xChildScreenOrigin(Window* window, POINT* origin)
 {
     return !window->xGone && foreignWindowRect(window->xChild, nullptr, origin);
+}
+
+void followForeignParent(unsigned long parentXid, int width, int height)
+{
+    for (HWND h : windowHandles()) {
+        Window* w = findWindow(h);
+        if (w && !w->xGone && w->xChild && w->followsParent && xWindowOf(w->parent) == parentXid)
+            moveXChild(w, 0, 0, width, height);
+    }
+}
+
+unsigned long desktopXid()
+{
+    Display* d = xDisplay();
+    if (!d)
+        return 0;
+    const ::Window root = DefaultRootWindow(d);
+    ::Window found = root;
+    // Desktops that draw their own background window mark it __SWM_VROOT.
+    const Atom vroot = XInternAtom(d, "__SWM_VROOT", False);
+    ::Window rootOut = 0, parentOut = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &rootOut, &parentOut, &children, &count)) {
+        for (unsigned i = 0; i < count && found == root; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (xSucceeds([&] {
+                    XGetWindowProperty(d, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                                       &data);
+                }) &&
+                type == XA_WINDOW && format == 32 && items == 1 && data)
+                found = *reinterpret_cast<::Window*>(data);
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+    }
+    return found;
 }
 
 } // namespace win32::ui

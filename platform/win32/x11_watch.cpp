@@ -178,9 +178,12 @@ void pollX()
     while (XPending(s.display)) {
         XEvent e;
         XNextEvent(s.display, &e);
-        if (e.type == DestroyNotify)
+        if (e.type == DestroyNotify) {
             if (Watched* w = findWatched(e.xdestroywindow.window))
                 markGone(*w);
+        } else if (e.type == ConfigureNotify && e.xconfigure.window == e.xconfigure.event) {
+            followForeignParent(e.xconfigure.window, e.xconfigure.width, e.xconfigure.height);
+        }
     }
     if (s.goneNoticed) {
         s.goneNoticed = false;

@@ -52,6 +52,11 @@ const CommandLineCase cases[] = {
     // Too large for a 32-bit window handle: no parent rather than a wrong one.
     {"tidewander /p 4294967296", Preview, 0},
     {"tidewander /p 99999999999999999999999", Preview, 0},
+    // Hosts write X window ids in hexadecimal.
+    {"tidewander /p 0x200001", Preview, 0x200001},
+    {"tidewander /p:0XfFfFfFfF", Preview, 0xffffffffu},
+    {"tidewander /p 0x", Preview, 0},
+    {"tidewander /p 0x100000000", Preview, 0},
     // Only the first switch counts.
     {"tidewander /t /s", Test, 0},
     {"C:\\saver.scr /p 12 /c 34", Preview, 12},

@@ -4,8 +4,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 extern char** environ;
@@ -42,8 +45,9 @@ std::string VariableName(const std::string& entry)
     return entry.substr(0, entry.find('='));
 }
 
+// outputPath: stdout and stderr go there; errorFile: stderr only.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-            const std::string& errorFile = {})
+            const std::string& outputPath = {}, const std::string& errorFile = {})
 {
     std::vector<std::string> environment;
     bool displayGiven = false; // the test's own DISPLAY, or none, wins over the server's
@@ -80,6 +84,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
@@ -143,17 +151,40 @@ void XServer::Stop()
     }
 }
 
-SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           const std::string& outputPath)
 {
     std::vector<std::string> argv = {SaverExecutable()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    char name[] = "/tmp/tidewander-stderr-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) {
-        close(fd);
-        errorFile = name;
+    if (outputPath.empty()) {
+        char name[] = "/tmp/tidewander-stderr-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            errorFile = name;
+            ownsErrorFile = true;
+        }
+    } else {
+        errorFile = outputPath;
     }
-    pid = Spawn(argv, environment, errorFile);
+    pid = Spawn(argv, environment, outputPath, outputPath.empty() ? errorFile : std::string());
+}
+
+void SaverProcess::Signal(int signal)
+{
+    if (pid > 0 && !exited)
+        kill(pid, signal);
+}
+
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   const std::string& outputPath)
+{
+    return Spawn(argv, environment, outputPath);
+}
+
+bool WaitFor(double seconds, const std::function<bool()>& done)
+{
+    return Poll(seconds, done);
 }
 
 SaverProcess::~SaverProcess()
@@ -163,7 +194,7 @@ SaverProcess::~SaverProcess()
         int status;
         waitpid(pid, &status, 0);
     }
-    if (!errorFile.empty())
+    if (ownsErrorFile)
         unlink(errorFile.c_str());
 }
 
@@ -421,6 +452,107 @@ void SaveScreenshot(const std::string& name)
         int status;
         waitpid(pid, &status, 0);
     }
+}
+
+void ServerTest::SetUp()
+{
+    if (server && !server->ok())
+        GTEST_SKIP() << "Xvfb could not be started";
+    ASSERT_TRUE(x.ok());
+    // Park the pointer where the windows under test do not reach.
+    XdoTool({"mousemove", "2", "2"});
+    char pattern[] = "/tmp/tw-e2e-XXXXXX";
+    if (const char* made = mkdtemp(pattern))
+        folder = made;
+    ASSERT_FALSE(folder.empty());
+    chmod(folder.c_str(), 0755);
+}
+
+void ServerTest::TearDown()
+{
+    std::error_code ignored;
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ignored);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "";
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        text.append(chunk, got);
+    std::fclose(f);
+    return text;
+}
+
+std::vector<pid_t> ProcessesOf(const std::string& executable)
+{
+    std::vector<pid_t> found;
+    char wanted[4096];
+    if (!realpath(executable.c_str(), wanted))
+        return found;
+    if (DIR* proc = opendir("/proc")) {
+        while (dirent* entry = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            if (pid <= 0)
+                continue;
+            char link[64], target[4096];
+            std::snprintf(link, sizeof link, "/proc/%d/exe", pid);
+            const ssize_t n = readlink(link, target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            target[n] = '\0';
+            if (std::strcmp(target, wanted) == 0)
+                found.push_back(pid);
+        }
+        closedir(proc);
+    }
+    return found;
+}
+
+SessionBus::SessionBus(const std::string& folder, const std::vector<std::string>& prefix)
+{
+    const std::string addressFile = folder + "/bus-address";
+    std::vector<std::string> argv = prefix;
+    for (const char* a : {"dbus-daemon", "--session", "--nofork", "--print-address=1"})
+        argv.push_back(a);
+    argv.push_back("--address=unix:path=" + folder + "/bus");
+    daemon = Spawn(argv, {}, addressFile);
+    Poll(10, [&] {
+        address = ReadFile(addressFile);
+        return address.find('\n') != std::string::npos;
+    });
+    if (address.find('\n') == std::string::npos) {
+        address.clear();
+        return;
+    }
+    address.erase(address.find('\n'));
+    monitorLog = folder + "/monitor.log";
+    argv = prefix;
+    for (const char* a : {"dbus-monitor", "--address"})
+        argv.push_back(a);
+    argv.push_back(address);
+    monitor = Spawn(argv, {}, monitorLog);
+    // The monitor has attached once it shows its own NameAcquired.
+    Poll(10, [&] { return ReadFile(monitorLog).find("NameAcquired") != std::string::npos; });
+}
+
+SessionBus::~SessionBus()
+{
+    for (pid_t pid : {monitor, daemon})
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+}
+
+std::string SessionBus::Seen() const
+{
+    return ReadFile(monitorLog);
 }
 
 } // namespace e2e

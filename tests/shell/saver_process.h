@@ -2,10 +2,16 @@
 // server it draws on, inspected with Xlib and driven with xdotool.
 #pragma once
 
+// GoogleTest before Xlib, whose None and Bool macros it would trip over.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <sys/types.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,8 +40,10 @@ class SaverProcess {
 public:
     // Starts the saver with the given switches; extra environment entries are
     // "NAME=value" strings added to (or replacing) the test's own environment,
-    // and a bare "NAME" removes that variable. Its standard error goes to a file.
-    SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+    // and a bare "NAME" removes that variable. Its standard error goes to a
+    // file of its own, or with outputPath, stdout and stderr go to that file.
+    SaverProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                 const std::string& outputPath = "");
     ~SaverProcess();
     SaverProcess(const SaverProcess&) = delete;
     SaverProcess& operator=(const SaverProcess&) = delete;
@@ -47,10 +55,12 @@ public:
     pid_t Pid() const { return pid; }
     // What the process has written to its standard error so far.
     std::string ErrorOutput() const;
+    void Signal(int signal);
 
 private:
     pid_t pid = -1;
     std::string errorFile;
+    bool ownsErrorFile = false;
     int exitCode = -1;
     bool exited = false;
 };
@@ -92,6 +102,46 @@ public:
 private:
     Display* display = nullptr;
 };
+
+// A test on its own X server with a fresh temporary folder (world-readable,
+// for hosts run as another user), removed after the test. Under
+// run-two-monitors.sh (TW_TWO_MONITORS set) it runs on that desktop instead.
+class ServerTest : public testing::Test {
+protected:
+    static bool OnTwoMonitors() { return std::getenv("TW_TWO_MONITORS") != nullptr; }
+    void SetUp() override;
+    void TearDown() override;
+    std::unique_ptr<XServer> server {OnTwoMonitors() ? nullptr : std::make_unique<XServer>()};
+    XDisplay x {server ? server->name() : std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
+    std::string folder;
+};
+
+// Starts a program on the test's X server (PATH searched); output as above.
+pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                   const std::string& outputPath = "");
+// Polls done() every 50 ms until it holds or the time is up.
+bool WaitFor(double seconds, const std::function<bool()>& done);
+// A private D-Bus session bus with dbus-monitor attached, both started with
+// the given command prefix (for example setpriv to another user); what the
+// monitor saw is in Seen().
+class SessionBus {
+public:
+    explicit SessionBus(const std::string& folder, const std::vector<std::string>& prefix = {});
+    ~SessionBus();
+    SessionBus(const SessionBus&) = delete;
+    SessionBus& operator=(const SessionBus&) = delete;
+    bool ok() const { return !address.empty() && monitor > 0; }
+    std::string Seen() const;
+    std::string address;
+
+private:
+    pid_t daemon = -1, monitor = -1;
+    std::string monitorLog;
+};
+
+std::string ReadFile(const std::string& path);
+// The processes whose executable is the given file.
+std::vector<pid_t> ProcessesOf(const std::string& executable);
 
 // Runs xdotool with the arguments; true when it exited with 0.
 bool XdoTool(const std::vector<std::string>& arguments);

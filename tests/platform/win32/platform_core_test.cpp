@@ -1,13 +1,20 @@
 // The generator's exact rule, run-time libraries with built-in modules, the
-// module resources, icon files and the process services.
+// module resources, icon files, the process services and the clocks across a
+// stop.
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/crt_random.h"
 #include "platform/win32/icons.h"
 #include "platform/win32/library.h"
@@ -242,6 +249,65 @@ TEST(Process, VersionIsNtFamily)
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+}
+
+// A host stops a saver while its unlock dialog is up: the sea and the camera
+// must go on from where they were, not jump by the time it was stopped.
+TEST(Clock, TimeSpentStoppedDoesNotPass)
+{
+    struct Gaps {
+        int64_t wallNs, performanceNs;
+        DWORD milliseconds;
+    };
+    int ready[2], result[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(result), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        win32::HoldClocksWhileStopped();
+        const auto wall = [] {
+            timespec t {};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+        };
+        Gaps largest {};
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        int64_t lastWall = wall(), lastCounter = counter.QuadPart;
+        DWORD lastMs = timeGetTime();
+        if (write(ready[1], "r", 1) != 1)
+            _exit(1);
+        for (int i = 0; i < 400; ++i) {
+            usleep(10000);
+            QueryPerformanceCounter(&counter);
+            const int64_t nowWall = wall();
+            const DWORD nowMs = timeGetTime();
+            largest.wallNs = std::max(largest.wallNs, nowWall - lastWall);
+            largest.performanceNs = std::max(largest.performanceNs, int64_t(counter.QuadPart) - lastCounter);
+            largest.milliseconds = std::max(largest.milliseconds, nowMs - lastMs);
+            lastWall = nowWall, lastCounter = counter.QuadPart, lastMs = nowMs;
+        }
+        _exit(write(result[1], &largest, sizeof largest) == sizeof largest ? 0 : 1);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    usleep(300000);
+    kill(child, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    sleep(2);
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Gaps largest {};
+    ASSERT_EQ(read(result[0], &largest, sizeof largest), ssize_t(sizeof largest));
+    EXPECT_GE(largest.wallNs, 1900000000) << "the stop fell inside the readings";
+    EXPECT_LT(largest.performanceNs, 1000000000);
+    EXPECT_LT(largest.milliseconds, 1000u);
+    for (int fd : {ready[0], ready[1], result[0], result[1]})
+        close(fd);
 }
 
 } // namespace

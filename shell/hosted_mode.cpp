@@ -1,0 +1,120 @@
+// The hosted mode: the host's window, the loop that draws one frame per
+// --delay and sleeps in between, and the device's Reset when the host resizes
+// the window. The host owns the input and the cursor; it ends us with SIGTERM
+// or by destroying the window, and may stop and continue us.
+#include "shell/hosted_mode.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/clock.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
+#include "shell/frame_timer.h"
+#include "shell/saver_app.h"
+
+namespace {
+
+constexpr UINT_PTR paceTimerId = 2;
+constexpr int64_t defaultDelayMicroseconds = 30000;
+
+void Say(char* message, size_t size, const char* format, const char* what)
+{
+    if (message && size > 0)
+        std::snprintf(message, size, format, what);
+}
+
+} // namespace
+
+HWND ResolveHostWindow(const SaverOptions& options, char* message, size_t messageSize)
+{
+    HWND window = options.windowId;
+    char named[64] = "";
+    if (window) {
+        std::snprintf(named, sizeof named, "--window-id 0x%lx", (unsigned long)(uintptr_t)window);
+    } else if (const char* env = std::getenv("XSCREENSAVER_WINDOW"); env && *env) {
+        if (!ParseWindowId(env, &window)) {
+            Say(message, messageSize, "tidewander: XSCREENSAVER_WINDOW=%s is not a window id", env);
+            return nullptr;
+        }
+        std::snprintf(named, sizeof named, "XSCREENSAVER_WINDOW 0x%lx", (unsigned long)(uintptr_t)window);
+    } else {
+        window = GetDesktopWindow();
+        if (!window) {
+            Say(message, messageSize, "tidewander: --root needs an X display, and %s has none",
+                std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "DISPLAY is unset and");
+            return nullptr;
+        }
+        return window;
+    }
+    if (!IsWindow(window)) {
+        Say(message, messageSize, "tidewander: %s is not a window on this display", named);
+        return nullptr;
+    }
+    return window;
+}
+
+HRESULT CSaverApp::RunHostedLoop()
+{
+    win32::HoldClocksWhileStopped();
+    const int64_t delay = frameDelayMicroseconds < 0 ? defaultDelayMicroseconds : frameDelayMicroseconds;
+    // Below a millisecond a timer cannot pace: frames then follow each other.
+    const bool paced = delay >= 1000;
+    if (paced)
+        SetTimer(mainWindow, paceTimerId, static_cast<UINT>(delay / 1000), nullptr);
+    BOOL frameDue = TRUE;
+    MSG message = {};
+    while (message.message != WM_QUIT) {
+        const BOOL got = paced && !frameDue ? GetMessageA(&message, nullptr, 0, 0) >= 0
+                                            : PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
+        if (got) {
+            if (message.message == WM_QUIT)
+                break;
+            if (message.message == WM_TIMER && message.wParam == paceTimerId)
+                frameDue = TRUE;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+        }
+        if (windowSizeChanged)
+            FollowWindowSize();
+        if (errorRecorded)
+            AnimateErrorBox();
+        else
+            RenderAllDevices();
+        frameDue = FALSE;
+    }
+    return S_OK;
+}
+
+void CSaverApp::FollowWindowSize()
+{
+    windowSizeChanged = FALSE;
+    RECT now = {};
+    if (!GetClientRect(mainWindow, &now) ||
+        (now.right == saverRect.right && now.bottom == saverRect.bottom && now.left == saverRect.left &&
+         now.top == saverRect.top))
+        return;
+    saverRect = now;
+    currentRect = now;
+    if (screenDeviceCount == 0 || !screenDevices[0].device)
+        return;
+    ScreenDevice& screen = screenDevices[0];
+    SwitchToScreenDevice(0);
+    if (screen.restored) {
+        OnDeviceLost();
+        screen.restored = FALSE;
+    }
+    // A windowed back buffer of size 0 takes the window's size.
+    screen.presentParams.BackBufferWidth = 0;
+    screen.presentParams.BackBufferHeight = 0;
+    if (FAILED(screen.device->Reset(&screen.presentParams))) {
+        RecordError(ErrResetDevice);
+        return;
+    }
+    SwitchToScreenDevice(0);
+    if (FAILED(OnDeviceReset()))
+        RecordError(ErrDeviceSetup);
+    else
+        screen.restored = TRUE;
+}
