@@ -1,10 +1,12 @@
-// The saver's message loop: one frame over every device whenever no message
-// waits, or a step of the error display while an error is recorded; and the
-// two ways out, RequestSaverExit and EndSaver.
+// The saver's message loop: one frame over every device, or a step of the
+// error display while an error is recorded, whenever no message waits and
+// the pace allows; in between it waits for messages. And the two ways out,
+// RequestSaverExit and EndSaver.
 #include "platform/win32/library.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/process.h"
 #include "platform/win32/window.h"
+#include "shell/frame_pacer.h"
 #include "shell/frame_timer.h"
 #include "shell/saver_app.h"
 
@@ -33,16 +35,26 @@ HRESULT CSaverApp::RunSaverLoop()
     if (mode == FullScreen)
         SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
 
+    const int64_t frameInterval = ChooseFrameInterval(*this);
+    FramePacer pacer;
     MSG message = {};
     while (message.message != WM_QUIT) {
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
-        } else if (errorRecorded) {
-            AnimateErrorBox();
-        } else {
-            RenderAllDevices();
+            continue;
         }
+        // A message that arrives during the wait ends it, so input is handled at once.
+        const DWORD wait = pacer.MillisecondsUntilDue(errorRecorded ? errorStepMicroseconds : frameInterval);
+        if (wait > 0) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
+            continue;
+        }
+        pacer.FrameStarted();
+        if (errorRecorded)
+            AnimateErrorBox();
+        else
+            RenderAllDevices();
     }
     return S_OK;
 }

@@ -209,7 +209,7 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
     bbHeight = p.BackBufferHeight;
     if (!creating) {
         makeCurrent();
-        SDL_GL_SetSwapInterval(interval);
+        swapIntervalRefused = SDL_GL_SetSwapInterval(interval) != 0 && interval != 0;
     } else {
         present.FullScreen_PresentationInterval = p.FullScreen_PresentationInterval;
         swapIntervalPending = interval;
@@ -232,7 +232,8 @@ bool Device::createContext()
         return false;
     context = c;
     g_current = this;
-    SDL_GL_SetSwapInterval(swapIntervalPending);
+    quirks = d3d->facts().quirks;
+    swapIntervalRefused = SDL_GL_SetSwapInterval(swapIntervalPending) != 0 && swapIntervalPending != 0;
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
     glGenBuffers(1, &upBuffer);
@@ -498,6 +499,8 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* out)
     if (!out)
         return D3DERR_INVALIDCALL;
     FillCaps(d3d->facts(), adapter, out);
+    if (swapIntervalRefused)
+        out->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE;
     return D3D_OK;
 }
 

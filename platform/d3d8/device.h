@@ -162,6 +162,12 @@ private:
     bool lossCondition();
 
     // device_draw.cpp
+    // From this many indices on, a triangle list under the splitLongDraws
+    // quirk is drawn in kLongDrawPieces pieces.
+    static constexpr UINT kLongDrawIndices = 3 * 16384;
+    static constexpr UINT kLongDrawPieces = 4;
+    void drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType, size_t indexOffset,
+                             int baseVertex);
     HRESULT draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT startVertex, UINT minIndex,
                  UINT numVertices, UINT startIndex, unsigned indexType, size_t indexOffset, int baseVertex);
     HRESULT prepareVertexInput(UINT upStride);
@@ -193,6 +199,10 @@ public:
     void* context = nullptr;
     bool windowModeChanged = false;
     int swapIntervalPending = 0;
+    // The driver refused the interval asked for: presentation does not sync, and the caps say so.
+    bool swapIntervalRefused = false;
+    // The adapter's, copied at creation; a bench may turn one off to compare.
+    DriverQuirks quirks;
     bool lost = false;
     bool contextLost = false;
     int resetQuery = 0;  // 0: none, 1: core / KHR, 2: ARB

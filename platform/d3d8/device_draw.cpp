@@ -602,6 +602,22 @@ void Device::applyRenderStates()
     }
 }
 
+// The same triangles in the same order, so every pixel comes out the same;
+// the flush first lets what was drawn before rasterise meanwhile.
+void Device::drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType, size_t indexOffset,
+                                 int baseVertex)
+{
+    const size_t indexSize = indexType == GL_UNSIGNED_INT ? 4 : 2;
+    const UINT piece = (count / 3 + kLongDrawPieces - 1) / kLongDrawPieces * 3;
+    glFlush();
+    for (UINT first = 0; first < count; first += piece) {
+        const UINT n = count - first < piece ? count - first : piece;
+        glDrawRangeElementsBaseVertex(GL_TRIANGLES, minIndex, minIndex + numVertices - 1, (GLsizei)n, indexType,
+                                      reinterpret_cast<const void*>(indexOffset + first * indexSize), baseVertex);
+        glFlush();
+    }
+}
+
 HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT startVertex, UINT minIndex,
                      UINT numVertices, UINT startIndex, unsigned indexType, size_t indexOffset, int baseVertex)
 {
@@ -624,7 +640,9 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT 
     uploadUniforms(*p);
     bindTextures();
     applyRenderStates();
-    if (indexed) {
+    if (indexed && quirks.splitLongDraws && mode == GL_TRIANGLES && count >= kLongDrawIndices) {
+        drawInFlushedPieces(minIndex, numVertices, count, indexType, indexOffset, baseVertex);
+    } else if (indexed) {
         glDrawRangeElementsBaseVertex(mode, minIndex, minIndex + numVertices - 1, (GLsizei)count, indexType,
                                       reinterpret_cast<const void*>(indexOffset), baseVertex);
     } else {
