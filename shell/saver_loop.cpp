@@ -2,6 +2,10 @@
 // error display while an error is recorded, whenever no message waits and
 // the pace allows; in between it waits for messages. And the two ways out,
 // RequestSaverExit and EndSaver.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/win32/clock.h"
 #include "platform/win32/library.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/process.h"
@@ -9,6 +13,29 @@
 #include "shell/frame_pacer.h"
 #include "shell/frame_timer.h"
 #include "shell/saver_app.h"
+
+namespace {
+
+// With TIDEWANDER_STARTUP_LOG set, the first presented frame is logged: at
+// what monotonic time, for a launcher to compare with its own clock, and how
+// long after the exec by the kernel's coarser count.
+void LogFirstPresent()
+{
+    static bool logged = false;
+    if (logged)
+        return;
+    logged = true;
+    if (!std::getenv("TIDEWANDER_STARTUP_LOG"))
+        return;
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    std::fprintf(stderr, "tidewander: first frame presented at monotonic %.6f s, %.0f ms after exec\n",
+                 static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart),
+                 win32::SecondsSinceProcessStart() * 1e3);
+}
+
+} // namespace
 
 HRESULT CSaverApp::RunSaverLoop()
 {
@@ -78,6 +105,7 @@ void CSaverApp::RenderAllDevices()
             continue;
         SwitchToScreenDevice(i);
         screenDevices[i].device->Present(nullptr, nullptr, nullptr, nullptr);
+        LogFirstPresent();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <deque>
 #include <map>
 
@@ -312,19 +313,20 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD millisec
 {
     if (count != 0)
         return WAIT_FAILED;
-    // The real clock, not the settable one: a test's frozen clock must not
-    // make a wait endless.
-    const Uint64 start = SDL_GetTicks64();
+    // The real clock, not the settable one (a test's frozen clock must not
+    // make a wait endless), finer than milliseconds so no wait ends early.
+    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    const Uint64 start = SDL_GetPerformanceCounter();
     for (;;) {
         pumpEvents();
         if (messageQueued(wakeMask))
             return WAIT_OBJECT_0 + count;
-        const Uint64 spent = SDL_GetTicks64() - start;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / ticksPerMs;
         if (milliseconds != INFINITE && spent >= milliseconds)
             return WAIT_TIMEOUT;
         // In slices: SDL wakes for its own events only, and a foreign
         // parent's destruction is seen by the pump.
-        const Uint64 left = milliseconds == INFINITE ? 20 : milliseconds - spent;
-        waitForEvents(static_cast<int>(std::min<Uint64>(left, 20)));
+        const double left = milliseconds == INFINITE ? 20.0 : std::ceil(milliseconds - spent);
+        waitForEvents(static_cast<int>(std::min(left, 20.0)));
     }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -120,4 +121,27 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     if (priority <= THREAD_PRIORITY_IDLE)
         return pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
     return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
+}
+
+double win32::SecondsSinceProcessStart()
+{
+    FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f)
+        return -1;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Field 22, counted after the name in parentheses (which may hold spaces).
+    const char* rest = std::strrchr(text, ')');
+    unsigned long long startTicks = 0;
+    if (!rest || std::sscanf(rest + 1, " %*c" " %*d %*d %*d %*d %*d" " %*u %*u %*u %*u %*u" " %*u %*u %*d %*d"
+                                       " %*d %*d %*d %*d %llu",
+                             &startTicks) != 1)
+        return -1;
+    timespec now;
+    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
+           static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }

@@ -40,6 +40,10 @@ void SetProcessCommandLine(const char* line);
 // of becoming an event no window would answer.
 void InitializeProcessServices();
 
+// Seconds since the kernel started this process (its exec), to the kernel's
+// clock tick (10 ms); -1 when the system does not say.
+double SecondsSinceProcessStart();
+
 // The platform id the version query reports. Linux is of the NT family; a test
 // platform can report the 9x family to exercise that path.
 void SetReportedPlatformId(DWORD platformId);
