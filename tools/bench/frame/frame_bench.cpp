@@ -15,6 +15,7 @@
 #include "scene/cruise_camera.h"
 #include "water/sky_box.h"
 #include "platform/d3d8/device.h"
+#include "platform/win32/clock.h"
 #include "water/water_surface.h"
 
 #include <epoxy/gl.h>
@@ -206,6 +207,36 @@ int main(int argc, char** argv)
     const Clock::time_point firstFrame = Clock::now();
     const double startup = Milliseconds(processStart, firstFrame);
 
+    // The same frame both ways, each from a fresh scene on a clock that stands
+    // still, as the golden frames are made: the pixels must not change.
+    std::vector<unsigned char> pixels[2];
+    {
+        win32::TestClock stillClock;
+        win32::InstallTestClock(&stillClock);
+        const float phaseStep = WaveField::phaseStep;
+        for (int k = 0; k < 2; ++k) {
+            gl.Build(WholeView, quality, 50);
+            gl.Freeze(1.25f, 3.0f);
+            IDirect3DIndexBuffer8* rows = k == 0 && gl.scene->water ? RowOrderIndices(gl.device, *gl.scene->water)
+                                                                    : nullptr;
+            IDirect3DIndexBuffer8* own = gl.scene->water ? gl.scene->water->indexBuffer : nullptr;
+            const bool split = static_cast<d3d8::Device*>(gl.device)->quirks.splitLongDraws;
+            if (rows)
+                Use(gl, {rows, false});
+            gl.Render(0.4f);
+            pixels[k] = gl.ReadPixels();
+            gl.Present();
+            if (rows) {
+                Use(gl, {own, split});
+                rows->Release();
+            }
+        }
+        WaveField::phaseStep = phaseStep;
+        win32::InstallTestClock(nullptr);
+    }
+    const bool identical = !pixels[0].empty() && pixels[0] == pixels[1];
+    gl.Build(WholeView, quality, 50);
+
     CWaterSurface* water = gl.scene->water;
     if (!water || !water->indexBuffer) {
         std::fprintf(stderr, "frame_bench: the scene has no sea\n");
@@ -218,19 +249,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const FrameVariant today = {rowIndices, false}, fresh = {water->indexBuffer, quirk};
-
-    // The same frozen frame both ways: the pixels must not change.
-    const float phaseStep = WaveField::phaseStep;
-    gl.Freeze(1.25f, 3.0f);
-    Use(gl, today);
-    gl.Render(0.4f);
-    const std::vector<unsigned char> todayPixels = gl.ReadPixels();
-    gl.Present();
-    Use(gl, fresh);
-    gl.Render(0.4f);
-    const bool identical = gl.ReadPixels() == todayPixels;
-    gl.Present();
-    WaveField::phaseStep = phaseStep;
 
     // The driver compiles its program variants in the first frames; those
     // frames are start-up, not the loop being measured.
@@ -248,6 +266,10 @@ int main(int argc, char** argv)
     glFinish();
 
     Timing todayTime, freshTime, limitTime;
+    for (Timing* t : {&todayTime, &freshTime, &limitTime}) { // the bench's own allocations stay outside the count
+        t->wall.reserve(static_cast<size_t>(frames));
+        t->cpu.reserve(static_cast<size_t>(frames));
+    }
     const double loadBefore = LoadAverage();
     long frameAllocations = 0;
     for (int i = 0; i < frames; ++i) {
