@@ -16,23 +16,50 @@
 
 namespace {
 
-// With TIDEWANDER_STARTUP_LOG set, the first presented frame is logged: at
+// With TIDEWANDER_TIMING_LOG set, the saver logs its first presented frame (at
 // what monotonic time, for a launcher to compare with its own clock, and how
-// long after the exec by the kernel's coarser count.
-void LogFirstPresent()
+// long after the exec by the kernel's coarser count) and, as it ends, the
+// frames it presented since and their rate.
+struct TimingLog {
+    bool checked = false;
+    bool enabled = false;
+    DWORD frames = 0;
+    double firstSeconds = 0;
+};
+TimingLog timingLog;
+
+double MonotonicSeconds()
 {
-    static bool logged = false;
-    if (logged)
-        return;
-    logged = true;
-    if (!std::getenv("TIDEWANDER_STARTUP_LOG"))
-        return;
     LARGE_INTEGER frequency, counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    std::fprintf(stderr, "tidewander: first frame presented at monotonic %.6f s, %.0f ms after exec\n",
-                 static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart),
-                 win32::SecondsSinceProcessStart() * 1e3);
+    if (!QueryPerformanceFrequency(&frequency) || !QueryPerformanceCounter(&counter))
+        return 0;
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+void LogPresent()
+{
+    TimingLog& log = timingLog;
+    if (!log.checked) {
+        log.checked = true;
+        log.enabled = std::getenv("TIDEWANDER_TIMING_LOG") != nullptr;
+        if (log.enabled) {
+            log.firstSeconds = MonotonicSeconds();
+            std::fprintf(stderr, "tidewander: first frame presented at monotonic %.6f s, %.0f ms after exec\n",
+                         log.firstSeconds, win32::SecondsSinceProcessStart() * 1e3);
+        }
+    }
+    ++log.frames;
+}
+
+void LogEnd()
+{
+    const TimingLog& log = timingLog;
+    if (!log.enabled || log.frames < 2)
+        return;
+    const double seconds = MonotonicSeconds() - log.firstSeconds;
+    std::fprintf(stderr, "tidewander: %lu frames presented in %.3f s after the first, %.2f frames/s\n",
+                 static_cast<unsigned long>(log.frames - 1), seconds,
+                 seconds > 0 ? static_cast<double>(log.frames - 1) / seconds : 0.0);
 }
 
 } // namespace
@@ -105,8 +132,8 @@ void CSaverApp::RenderAllDevices()
             continue;
         SwitchToScreenDevice(i);
         screenDevices[i].device->Present(nullptr, nullptr, nullptr, nullptr);
-        LogFirstPresent();
     }
+    LogPresent();
 }
 
 void CSaverApp::RequestSaverExit()
@@ -122,6 +149,7 @@ void CSaverApp::RequestSaverExit()
 
 void CSaverApp::EndSaver()
 {
+    LogEnd();
     if (mode == FullScreen)
         SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     ReleaseScreenDevices();

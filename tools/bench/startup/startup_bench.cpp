@@ -75,7 +75,7 @@ std::vector<std::string> Environment(const std::vector<std::string>& overrides)
 // Milliseconds from the spawn to the logged first present; -1 on failure.
 double Launch(const Variant& v, const std::string& cacheDir)
 {
-    std::vector<std::string> overrides = {"TIDEWANDER_STARTUP_LOG=1", "MESA_SHADER_CACHE_DIR=" + cacheDir};
+    std::vector<std::string> overrides = {"TIDEWANDER_TIMING_LOG=1", "MESA_SHADER_CACHE_DIR=" + cacheDir};
     if (!std::getenv("SDL_AUDIODRIVER"))
         overrides.push_back("SDL_AUDIODRIVER=dummy");
     if (!v.configHome.empty())
