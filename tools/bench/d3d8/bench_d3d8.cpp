@@ -19,6 +19,7 @@
 #include <time.h>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/device.h"
 #include "platform/d3d8/ff_program.h"
 #include "platform/win32/window_handles.h"
 
@@ -103,6 +104,9 @@ bool LayerPath::setUp(SDL_Window* window, int width, int height)
     pp.AutoDepthStencilFormat = D3DFMT_D16;
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
         return false;
+    // One draw call, as the raw path makes: the pieces a software rasteriser
+    // gets are a speed-up of their own, measured by the frame bench.
+    static_cast<d3d8::Device*>(dev)->quirks.splitLongDraws = false;
     dev->CreateVertexBuffer(kVertices * sizeof(WaterVertex), 0, 0x52, D3DPOOL_MANAGED, &vb);
     dev->CreateIndexBuffer(kTriangles * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
     std::vector<WORD> idx = gridIndices();
