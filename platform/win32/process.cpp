@@ -123,25 +123,37 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
 }
 
-double win32::SecondsSinceProcessStart()
+bool win32::ReadProcessTimes(int pid, ProcessTimes* out)
 {
-    FILE* f = std::fopen("/proc/self/stat", "r");
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
     if (!f)
-        return -1;
+        return false;
     char text[1024] = {};
     const size_t n = std::fread(text, 1, sizeof text - 1, f);
     std::fclose(f);
     text[n] = '\0';
-    // Field 22, counted after the name in parentheses (which may hold spaces).
+    // Fields 14, 15 and 22, counted after the name in parentheses (which may hold spaces).
     const char* rest = std::strrchr(text, ')');
-    unsigned long long startTicks = 0;
-    if (!rest || std::sscanf(rest + 1, " %*c" " %*d %*d %*d %*d %*d" " %*u %*u %*u %*u %*u" " %*u %*u %*d %*d"
+    unsigned long user = 0, system = 0;
+    unsigned long long start = 0;
+    if (!rest || std::sscanf(rest + 1, " %*c" " %*d %*d %*d %*d %*d" " %*u %*u %*u %*u %*u" " %lu %lu %*d %*d"
                                        " %*d %*d %*d %*d %llu",
-                             &startTicks) != 1)
-        return -1;
+                             &user, &system, &start) != 3)
+        return false;
+    const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    out->userSeconds = static_cast<double>(user) * tick;
+    out->systemSeconds = static_cast<double>(system) * tick;
+    out->startSeconds = static_cast<double>(start) * tick;
+    return true;
+}
+
+double win32::SecondsSinceProcessStart()
+{
+    ProcessTimes times;
     timespec now;
-    if (clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+    if (!ReadProcessTimes(static_cast<int>(getpid()), &times) || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return -1;
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 -
-           static_cast<double>(startTicks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - times.startSeconds;
 }

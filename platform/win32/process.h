@@ -40,8 +40,14 @@ void SetProcessCommandLine(const char* line);
 // of becoming an event no window would answer.
 void InitializeProcessServices();
 
-// Seconds since the kernel started this process (its exec), to the kernel's
-// clock tick (10 ms); -1 when the system does not say.
+// A process's CPU time, all threads, and when it started (seconds since
+// boot), to the kernel's clock tick (10 ms); false when it is gone.
+struct ProcessTimes {
+    double userSeconds = 0, systemSeconds = 0, startSeconds = 0;
+};
+bool ReadProcessTimes(int pid, ProcessTimes* out);
+
+// Seconds since the kernel started this process (its exec); -1 when the system does not say.
 double SecondsSinceProcessStart();
 
 // The platform id the version query reports. Linux is of the NT family; a test

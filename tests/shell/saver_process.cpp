@@ -1,6 +1,8 @@
 // Child-process and X server helpers for the end-to-end tests.
 #include "tests/shell/saver_process.h"
 
+#include "platform/win32/process.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -152,21 +154,10 @@ bool SaverProcess::Running()
 
 double SaverProcess::CpuSeconds() const
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* f = std::fopen(path, "r");
-    if (!f)
+    win32::ProcessTimes times;
+    if (!win32::ReadProcessTimes(static_cast<int>(pid), &times))
         return -1;
-    char text[1024] = {};
-    const size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[n] = '\0';
-    // The name in parentheses may hold spaces; the fields count from after it.
-    const char* rest = std::strrchr(text, ')');
-    unsigned long user = 0, system = 0;
-    if (!rest || std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return -1;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return times.userSeconds + times.systemSeconds;
 }
 
 bool SaverProcess::WaitForExit(double seconds)
