@@ -46,10 +46,12 @@ bool IsSoftwareRasterizer(const char* description)
 int64_t ChooseFrameInterval(const CSaverApp& app)
 {
     int64_t interval = 0;
+    bool anyDevice = false;
     for (DWORD i = 0; i < app.screenDeviceCount; ++i) {
         const ScreenDevice& screen = app.screenDevices[i];
         if (!screen.device)
             continue;
+        anyDevice = true;
         PaceFacts facts = {app.frameDelayMicroseconds, false, false, 0};
         if (const AdapterRecord* adapter = app.adapters[screen.adapterOrdinal])
             facts.softwareRasterizer = IsSoftwareRasterizer(adapter->identifier.Description);
@@ -64,6 +66,9 @@ int64_t ChooseFrameInterval(const CSaverApp& app)
             facts.refreshRate = mode.RefreshRate;
         interval = std::max(interval, FrameIntervalMicroseconds(facts));
     }
+    // Without a device no presentation paces the loop.
+    if (!anyDevice)
+        return FrameIntervalMicroseconds(PaceFacts {app.frameDelayMicroseconds, false, false, 0});
     return interval;
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/win32/clock.h"
 #include "shell/frame_pacer.h"
+#include "shell/saver_app.h"
+#include "tests/support/test_direct3d.h"
 
 namespace {
 
@@ -44,6 +46,68 @@ TEST(FrameInterval, KnowsMesasSoftwareRasterizersByName)
     EXPECT_TRUE(IsSoftwareRasterizer("softpipe on Screen 0"));
     EXPECT_FALSE(IsSoftwareRasterizer("AMD Radeon RX 6600 (radeonsi, navi23) on DP-1"));
 }
+
+// The facts come from the devices as the application holds them: the
+// adapter's description, the device's caps, windowed or not, the refresh rate.
+struct DeviceCase {
+    const char* name;
+    const char* description;
+    DWORD presentationIntervals;
+    BOOL windowed;
+    int64_t delay;
+    int64_t expected;
+};
+
+const DeviceCase deviceCases[] = {
+    {"gpu_full_screen_with_vsync", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, FALSE, -1, 0},
+    {"gpu_full_screen_without_vsync", "Radeon on DP-1", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, -1, 13334},
+    {"gpu_windowed", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, TRUE, -1, 13334},
+    {"software_rasterizer", "llvmpipe (LLVM 15.0.6, 256 bits) on Screen 0", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, -1,
+     33333},
+    {"delay_asked_for", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, FALSE, 50000, 50000},
+};
+
+class DeviceInterval : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DeviceInterval, ComesFromTheScreenDevices)
+{
+    const DeviceCase& c = GetParam();
+    testd3d::TestDirect3D* d3d = testd3d::TestDirect3D::Create();
+    d3d->adapters.push_back(testd3d::StandardAdapter(nullptr, {{1280, 720, 75, D3DFMT_X8R8G8B8}}, c.description));
+    d3d->adapters[0].caps.PresentationIntervals = c.presentationIntervals;
+    CSaverApp app;
+    app.direct3D = d3d;
+    app.frameDelayMicroseconds = c.delay;
+    EXPECT_EQ(ChooseFrameInterval(app), c.delay >= 0 ? c.delay : 16667) << "no device: no faster than 60 Hz";
+
+    auto* adapter = new AdapterRecord {};
+    d3d->GetAdapterIdentifier(0, 0, &adapter->identifier);
+    app.adapters[0] = adapter;
+    ScreenDevice& screen = app.screenDevices[0];
+    screen.presentParams.Windowed = c.windowed;
+    screen.presentParams.BackBufferWidth = 1280;
+    screen.presentParams.BackBufferHeight = 720;
+    screen.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
+    screen.presentParams.FullScreen_PresentationInterval = c.windowed ? D3DPRESENT_INTERVAL_DEFAULT
+                                                                      : D3DPRESENT_INTERVAL_ONE;
+    HWND focus = reinterpret_cast<HWND>(uintptr_t(0x100)); // the scripted object only asks that there is one
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, focus, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &screen.presentParams, &screen.device),
+              D3D_OK);
+    app.screenDeviceCount = 1;
+    EXPECT_EQ(ChooseFrameInterval(app), c.expected);
+
+    screen.device->Release();
+    screen.device = nullptr;
+    app.screenDeviceCount = 0;
+    delete adapter;
+    app.adapters[0] = nullptr;
+    app.direct3D = nullptr;
+    d3d->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeviceInterval, testing::ValuesIn(deviceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LoopCase {
     const char* name;
