@@ -30,7 +30,10 @@ LONGLONG CounterNow(LONGLONG* frequency)
 int64_t FrameIntervalMicroseconds(const PaceFacts& facts)
 {
     const DWORD hz = facts.refreshRate ? facts.refreshRate : assumedRefreshRate;
-    const int64_t refreshFloor = facts.swapIntervalPaces ? 0 : (1000000 + hz - 1) / hz;
+    const int64_t refresh = (1000000 + hz - 1) / hz;
+    // Where presentation waits for the vertical blank it sets the pace; half
+    // a refresh still bounds a loop whose device is lost and presents nothing.
+    const int64_t refreshFloor = facts.swapIntervalPaces ? refresh / 2 : refresh;
     if (facts.requestedMicroseconds >= 0)
         return std::max(facts.requestedMicroseconds, refreshFloor);
     if (facts.softwareRasterizer)

@@ -21,8 +21,9 @@ struct PaceFacts {
     DWORD refreshRate;      // Hz; 0 when the display does not say
 };
 
-// The shortest time from one frame's start to the next; 0 leaves the pace to
-// the presentation. No pace is faster than the refresh rate.
+// The shortest time from one frame's start to the next. No pace is faster
+// than the refresh rate; where presentation syncs to it, half a refresh
+// leaves the pace to the presentation.
 int64_t FrameIntervalMicroseconds(const PaceFacts& facts);
 
 // The slowest pace any of the application's devices needs.

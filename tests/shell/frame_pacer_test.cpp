@@ -19,7 +19,7 @@ struct IntervalCase {
 };
 
 const IntervalCase intervalCases[] = {
-    {"gpu_with_vsync_leaves_it_to_presentation", {-1, false, true, 60}, 0},
+    {"gpu_with_vsync_leaves_it_to_presentation", {-1, false, true, 60}, 8333},
     {"gpu_without_vsync_waits_for_the_refresh", {-1, false, false, 75}, 13334},
     {"unknown_refresh_counts_as_60_hz", {-1, false, false, 0}, 16667},
     {"software_rasterizer_runs_at_30", {-1, true, false, 60}, 33333},
@@ -27,7 +27,7 @@ const IntervalCase intervalCases[] = {
     {"delay_sets_the_pace", {50000, false, true, 60}, 50000},
     {"delay_overrides_the_software_default", {20000, true, false, 60}, 20000},
     {"delay_never_beats_the_refresh", {0, true, false, 60}, 16667},
-    {"delay_zero_with_vsync_is_the_refresh", {0, false, true, 60}, 0},
+    {"delay_zero_with_vsync_is_the_presentation", {0, false, true, 60}, 8333},
 };
 
 class FrameInterval : public testing::TestWithParam<IntervalCase> {};
@@ -59,7 +59,7 @@ struct DeviceCase {
 };
 
 const DeviceCase deviceCases[] = {
-    {"gpu_full_screen_with_vsync", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, FALSE, -1, 0},
+    {"gpu_full_screen_with_vsync", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, FALSE, -1, 6667},
     {"gpu_full_screen_without_vsync", "Radeon on DP-1", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, -1, 13334},
     {"gpu_windowed", "Radeon on DP-1", D3DPRESENT_INTERVAL_ONE, TRUE, -1, 13334},
     {"software_rasterizer", "llvmpipe (LLVM 15.0.6, 256 bits) on Screen 0", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, -1,
