@@ -71,17 +71,21 @@ TEST(Texture, JpegAsTheSceneLoadsIt)
     }
 }
 
+// One level at the image's own size, unfiltered, as the scene loads its media.
+HRESULT LoadOneLevel(MemoryDevice& device, const Bytes& file, IDirect3DTexture8** tex)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                               0, nullptr, nullptr, tex);
+}
+
 // A prefetched image serves exactly one later load of the same bytes, with the
 // pixels a plain load gives; a damaged one fails that load with the decoder's
 // code; other bytes and a second load decode as usual.
 TEST(Texture, PrefetchedImagesServeOneLoadEach)
 {
     MemoryDevice device;
-    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) {
-        return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, tex);
-    };
+    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) { return LoadOneLevel(device, file, tex); };
     const Bytes jpeg = d3dx8test::MakeJpeg(64, 32, true);
     const Bytes copy = jpeg;  // the same content elsewhere is other bytes
     IDirect3DTexture8* plain = nullptr;
@@ -118,11 +122,7 @@ TEST(Texture, PrefetchedImagesServeOneLoadEach)
 TEST(Texture, PrefetchedScaleFillsAFaceAsTheSurfaceLoaderWould)
 {
     MemoryDevice device;
-    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) {
-        return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, tex);
-    };
+    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) { return LoadOneLevel(device, file, tex); };
     IDirect3DCubeTexture8* cube = nullptr;
     ASSERT_EQ(S_OK, D3DXCreateCubeTexture(&device, 16, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &cube));
     auto face = [&](int f) {
