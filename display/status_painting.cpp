@@ -92,11 +92,14 @@ void CSaverApp::PaintStatus(HWND window, HDC dc)
     FillRect(dc, &box, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 
-    RECT measured = box;
-    const int textHeight = DrawTextA(dc, errorText, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
-    RECT textRect = box;
-    textRect.top = (box.top + box.bottom - textHeight) / 2;
-    DrawTextA(dc, errorText, -1, &textRect, DT_WORDBREAK | DT_CENTER);
+    // An empty text draws nothing; laying it out would start the font system for nothing.
+    if (errorText[0] != '\0') {
+        RECT measured = box;
+        const int textHeight = DrawTextA(dc, errorText, -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        RECT textRect = box;
+        textRect.top = (box.top + box.bottom - textHeight) / 2;
+        DrawTextA(dc, errorText, -1, &textRect, DT_WORDBREAK | DT_CENTER);
+    }
 
     ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
     const RECT screen = ScreenToClientRect(window, monitor->screenRect);

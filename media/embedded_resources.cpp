@@ -51,6 +51,20 @@ void PrefetchImageResource(WORD id)
         d3dx8::PrefetchImage(bytes, size);
 }
 
+void PrefetchImageResource(WORD id, UINT edge)
+{
+    DWORD size = 0;
+    if (const BYTE* bytes = FindEmbeddedResource(id, &size))
+        d3dx8::PrefetchImage(bytes, size, edge, edge);
+}
+
+bool LoadSurfaceFromPrefetchedResource(WORD id, IDirect3DSurface8* surface)
+{
+    DWORD size = 0;
+    const BYTE* bytes = FindEmbeddedResource(id, &size);
+    return bytes && d3dx8::LoadSurfaceFromPrefetchedScale(surface, bytes, size);
+}
+
 HRESULT CreateEffectFromResource(IDirect3DDevice8* device, WORD id, ID3DXEffect** effect)
 {
     DWORD size = 0;

@@ -21,6 +21,12 @@ HRESULT CreateTextureFromResource(WORD id, IDirect3DTexture8** texture);
 // Starts decoding the image in resource `id` on a worker thread, for the next
 // CreateTextureFromResource of that id; nothing happens for a missing one.
 void PrefetchImageResource(WORD id);
+// As above, and a copy scaled to edge x edge is made on the worker too, for
+// LoadSurfaceFromPrefetchedResource.
+void PrefetchImageResource(WORD id, UINT edge);
+// Fills `surface` with the prefetched scaled copy of resource `id` when one
+// of its size was asked for; false otherwise, leaving the surface as it was.
+bool LoadSurfaceFromPrefetchedResource(WORD id, IDirect3DSurface8* surface);
 
 // An effect compiled from the text in resource `id` on `device`; E_FAIL when
 // the resource is missing, otherwise the compiler's result.

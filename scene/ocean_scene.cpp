@@ -65,8 +65,10 @@ void COceanScene::Release()
 
 void COceanScene::PrefetchMedia()
 {
+    // The environment cube's faces are scaled on the worker too: on the main
+    // thread that is most of building the scene.
     for (WORD face = 0; face < 6; ++face)
-        PrefetchImageResource(static_cast<WORD>(kSkyFirstFace + face));
+        PrefetchImageResource(static_cast<WORD>(kSkyFirstFace + face), CSkyBox::kCubeEdge);
     PrefetchImageResource(kHullTexture);
 }
 

@@ -1,6 +1,6 @@
-// The hosted mode: the host's window, the loop that draws one frame per
-// --delay and sleeps in between, and the device's Reset when the host resizes
-// the window. The host owns the input and the cursor; it ends us with SIGTERM
+// The hosted mode: the host's window, its pace (one frame per --delay, the
+// hosts' convention, in the saver's paced loop), and the device's Reset when
+// the host resizes the window. The host owns the input and the cursor; it ends us with SIGTERM
 // or by destroying the window, and may stop and continue us.
 #include "shell/hosted_mode.h"
 
@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr UINT_PTR paceTimerId = 2;
 constexpr int64_t defaultDelayMicroseconds = 30000;
 
 void Say(char* message, size_t size, const char* format, const char* what)
@@ -54,37 +53,11 @@ HWND ResolveHostWindow(const SaverOptions& options, char* message, size_t messag
     return window;
 }
 
-HRESULT CSaverApp::RunHostedLoop()
+void CSaverApp::PrepareHostedLoop()
 {
     win32::HoldClocksWhileStopped();
-    const int64_t delay = frameDelayMicroseconds < 0 ? defaultDelayMicroseconds : frameDelayMicroseconds;
-    // Below a millisecond a timer cannot pace: frames then follow each other.
-    const bool paced = delay >= 1000;
-    if (paced)
-        SetTimer(mainWindow, paceTimerId, static_cast<UINT>(delay / 1000), nullptr);
-    BOOL frameDue = TRUE;
-    MSG message = {};
-    while (message.message != WM_QUIT) {
-        const BOOL got = paced && !frameDue ? GetMessageA(&message, nullptr, 0, 0) >= 0
-                                            : PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE);
-        if (got) {
-            if (message.message == WM_QUIT)
-                break;
-            if (message.message == WM_TIMER && message.wParam == paceTimerId)
-                frameDue = TRUE;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-            continue;
-        }
-        if (windowSizeChanged)
-            FollowWindowSize();
-        if (errorRecorded)
-            AnimateErrorBox();
-        else
-            RenderAllDevices();
-        frameDue = FALSE;
-    }
-    return S_OK;
+    if (frameDelayMicroseconds < 0)
+        frameDelayMicroseconds = defaultDelayMicroseconds;
 }
 
 void CSaverApp::FollowWindowSize()

@@ -56,7 +56,8 @@ public:
     HRESULT RunSaverLoop();
     // The hosted mode's own loop, one frame per --delay; and the device's
     // Reset to a window whose size the host changed (hosted mode, preview).
-    HRESULT RunHostedLoop();
+    // The hosts' pace unless --delay gave one, and clocks that skip a SIGSTOP.
+    void PrepareHostedLoop();
     void FollowWindowSize();
     void RenderAllDevices();
     void RequestSaverExit();

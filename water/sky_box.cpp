@@ -29,12 +29,13 @@ constexpr Corner kStrips[6][4] = {
     {{1, 1, 1, false, false}, {1, -1, 1, false, true}, {-1, 1, 1, true, false}, {-1, -1, 1, true, true}},
 };
 
-void CopyFaceIntoCube(IDirect3DTexture8* face, IDirect3DCubeTexture8* cube, int cubeFace)
+// From the copy the prefetch scaled, when it made one; the same pixels either way.
+void CopyFaceIntoCube(WORD id, IDirect3DTexture8* face, IDirect3DCubeTexture8* cube, int cubeFace)
 {
     IDirect3DSurface8* source = nullptr;
     IDirect3DSurface8* target = nullptr;
-    if (SUCCEEDED(face->GetSurfaceLevel(0, &source)) &&
-        SUCCEEDED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(cubeFace), 0, &target)))
+    if (SUCCEEDED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(cubeFace), 0, &target)) &&
+        !LoadSurfaceFromPrefetchedResource(id, target) && SUCCEEDED(face->GetSurfaceLevel(0, &source)))
         D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, source, nullptr, nullptr, D3DX_DEFAULT, 0);
     if (target)
         target->Release();
@@ -59,7 +60,7 @@ CSkyBox* CSkyBox::Create(IDirect3DDevice8* device, WORD firstId, float edge)
     if (sky->environmentCube) {
         for (int i = 0; i < 6; ++i)
             if (loaded[i])
-                CopyFaceIntoCube(loaded[i], sky->environmentCube, i);
+                CopyFaceIntoCube(static_cast<WORD>(firstId + i), loaded[i], sky->environmentCube, i);
         D3DXFilterCubeTexture(sky->environmentCube, nullptr, 0, D3DX_DEFAULT);
     }
 

@@ -5,6 +5,7 @@
 
 #include "media/render_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -108,18 +109,24 @@ void CWaterSurface::CreateIndexBuffer()
         ReleaseInto(indexBuffer);
         return;
     }
-    auto* out = reinterpret_cast<uint16_t*>(data);
-    const uint16_t n = static_cast<uint16_t>(columns);
-    for (uint16_t r = 0; r + 1 < rows; ++r)
-        for (uint16_t c = 0; c + 1 < columns; ++c) {
-            const uint16_t here = static_cast<uint16_t>(r * n + c);
-            const uint16_t below = static_cast<uint16_t>(here + n);
-            const uint16_t cell[6] = {here, static_cast<uint16_t>(here + 1), below,
-                                      below, static_cast<uint16_t>(here + 1), static_cast<uint16_t>(below + 1)};
-            for (uint16_t index : cell)
-                *out++ = index;
-        }
+    WriteGridIndices(columns, rows, reinterpret_cast<uint16_t*>(data));
     indexBuffer->Unlock();
+}
+
+void CWaterSurface::WriteGridIndices(int columns, int rows, uint16_t* out)
+{
+    const int n = columns;
+    for (int band = 0; band + 1 < columns; band += kBandCells) {
+        const int end = std::min(band + kBandCells, columns - 1);
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = band; c < end; ++c) {
+                const int here = r * n + c;
+                const int below = here + n;
+                const int cell[6] = {here, here + 1, below, below, here + 1, below + 1};
+                for (int index : cell)
+                    *out++ = static_cast<uint16_t>(index);
+            }
+    }
 }
 
 bool CWaterSurface::ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX& projection,

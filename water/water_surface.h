@@ -48,6 +48,13 @@ public:
     // the cube's.
     static D3DXMATRIX EnvironmentTransform(const D3DXMATRIX& view);
 
+    // The grid's triangles, two a cell with the same diagonal and winding,
+    // in vertical bands of kBandCells cells: a band's row shares its upper
+    // vertices with the row above, so the driver shades each vertex about
+    // once. (rows - 1) * (columns - 1) * 6 indices.
+    static constexpr int kBandCells = 16;
+    static void WriteGridIndices(int columns, int rows, uint16_t* out);
+
     static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
 
     IDirect3DDevice8* device = nullptr;

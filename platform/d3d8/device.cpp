@@ -172,7 +172,7 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
     bbHeight = p.BackBufferHeight;
     if (!creating) {
         makeCurrent();
-        SDL_GL_SetSwapInterval(interval);
+        swapIntervalRefused = SDL_GL_SetSwapInterval(interval) != 0 && interval != 0;
     } else {
         present.FullScreen_PresentationInterval = p.FullScreen_PresentationInterval;
         swapIntervalPending = interval;
@@ -194,8 +194,9 @@ bool Device::createContext()
     if (!c)
         return false;
     g_current = this;
-    SDL_GL_SetSwapInterval(swapIntervalPending);
+    swapIntervalRefused = SDL_GL_SetSwapInterval(swapIntervalPending) != 0 && swapIntervalPending != 0;
     gl.start(c);
+    gl.quirks = d3d->facts().quirks;
     for (int i = 0; i < kMaxStages; ++i)
         state.samplerDirty[i] = true;
     return true;
@@ -293,6 +294,8 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* out)
     if (!out)
         return Refuse("GetDeviceCaps", "!out");
     FillCaps(d3d->facts(), adapter, out);
+    if (swapIntervalRefused)
+        out->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE;
     return D3D_OK;
 }
 

@@ -104,6 +104,8 @@ public:
 
     // Counts a test can read: programs linked since creation.
     unsigned programsLinked() const { return gl.programsLinked(); }
+    // The adapter's, copied at creation; a bench may turn one off to compare.
+    DriverQuirks& driverQuirks() { return gl.quirks; }
 
 private:
     Device() = default;
@@ -132,6 +134,8 @@ private:
     D3DDISPLAYMODE windowedDesktop{};  // the desktop mode a windowed device was made for
     bool windowModeChanged = false;
     int swapIntervalPending = 0;
+    // The driver refused the interval asked for: presentation does not sync, and the caps say so.
+    bool swapIntervalRefused = false;
     bool lost = false;
     bool contextLost = false;
     bool hadFocus = false;

@@ -67,6 +67,8 @@ bool probeGl(GlFacts& gl, SDL_GLContext* kept)
         gl.vendor = str(GL_VENDOR);
         gl.renderer = str(GL_RENDERER);
         gl.version = str(GL_VERSION);
+        gl.quirks.splitLongDraws = gl.renderer.find("llvmpipe") != std::string::npos ||
+                                   gl.renderer.find("softpipe") != std::string::npos;
         glGetIntegerv(GL_MAJOR_VERSION, &gl.major);
         glGetIntegerv(GL_MINOR_VERSION, &gl.minor);
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl.maxTextureSize);
@@ -74,6 +76,9 @@ bool probeGl(GlFacts& gl, SDL_GLContext* kept)
         ok = gl.major > 3 || (gl.major == 3 && gl.minor >= 3);
         if (ok)
             probeDepthFormats(gl);
+        // Mesa's software rasteriser under Xvfb has no swap control at all.
+        gl.swapControl = SDL_GL_SetSwapInterval(1) == 0;
+        SDL_GL_SetSwapInterval(0);
         SDL_GL_MakeCurrent(w, nullptr);
         if (ok)
             *kept = c;
@@ -330,8 +335,10 @@ void FillCaps(const GlFacts& gl, UINT adapter, D3DCAPS8* c)
     c->AdapterOrdinal = adapter;
     c->Caps2 = D3DCAPS2_CANRENDERWINDOWED | D3DCAPS2_CANMANAGERESOURCE | D3DCAPS2_DYNAMICTEXTURES;
     c->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
-    c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO |
-                               D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
+    c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (gl.swapControl)
+        c->PresentationIntervals |= D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO | D3DPRESENT_INTERVAL_THREE |
+                                    D3DPRESENT_INTERVAL_FOUR;
     c->DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
                  D3DDEVCAPS_TLVERTEXVIDEOMEMORY | D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                  D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX |

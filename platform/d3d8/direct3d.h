@@ -9,12 +9,21 @@
 
 namespace d3d8 {
 
+// Driver workarounds, each detected once in the probe.
+struct DriverQuirks {
+    // Mesa's software rasterisers bin a whole draw before rasterising any of
+    // it: long draws go in pieces, each flushed, so the two overlap.
+    bool splitLongDraws = false;
+};
+
 struct GlFacts {
     std::string vendor, renderer, version;
     int major = 0, minor = 0;
     bool depthFormat[4] = {};  // D16, D24X8, D24S8, D32 as renderbuffers
     int maxTextureSize = 0;
     int maxCubeSize = 0;
+    bool swapControl = false;  // the driver can sync presentation to the vertical blank
+    DriverQuirks quirks;
 };
 
 class Direct3D final : public ComObject<IDirect3D8> {

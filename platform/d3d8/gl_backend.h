@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/device_state.h"
+#include "platform/d3d8/direct3d.h"
 #include "platform/d3d8/gl_state_cache.h"
 
 struct SDL_Window;
@@ -94,6 +95,7 @@ public:
     void* context = nullptr;
     int resetQuery = 0;  // 0: none, 1: core / KHR, 2: ARB
     bool direct = false;  // rendering into the window's own framebuffer
+    DriverQuirks quirks;
     GlStateCache cache;
 
 private:
@@ -106,6 +108,12 @@ private:
                     const void* data);
     void bindTextures(DeviceState& state);
     void applyRenderStates(const DeviceState& state);
+    // From this many indices on, a triangle list under the splitLongDraws
+    // quirk is drawn in kLongDrawPieces pieces.
+    static constexpr UINT kLongDrawIndices = 3 * 16384;
+    static constexpr UINT kLongDrawPieces = 4;
+    void drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType, size_t indexOffset,
+                             int baseVertex);
     void updateDerived(DeviceState& state);
     void uploadUniforms(DeviceState& state, LinkedProgram& p);
 

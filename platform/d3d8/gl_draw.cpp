@@ -330,6 +330,22 @@ void GlBackend::applyRenderStates(const DeviceState& state)
 }
 
 
+// The same triangles in the same order, so every pixel comes out the same;
+// the flush first lets what was drawn before rasterise meanwhile.
+void GlBackend::drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType,
+                                    size_t indexOffset, int baseVertex)
+{
+    const size_t indexSize = indexType == GL_UNSIGNED_INT ? 4 : 2;
+    const UINT piece = (count / 3 + kLongDrawPieces - 1) / kLongDrawPieces * 3;
+    glFlush();
+    for (UINT first = 0; first < count; first += piece) {
+        const UINT n = count - first < piece ? count - first : piece;
+        glDrawRangeElementsBaseVertex(GL_TRIANGLES, minIndex, minIndex + numVertices - 1, (GLsizei)n, indexType,
+                                      reinterpret_cast<const void*>(indexOffset + first * indexSize), baseVertex);
+        glFlush();
+    }
+}
+
 HRESULT GlBackend::draw(DeviceState& state, unsigned mode, UINT count, bool indexed, UINT startVertex, UINT minIndex,
                         UINT numVertices, unsigned indexType, size_t indexOffset, int baseVertex)
 {
@@ -340,7 +356,9 @@ HRESULT GlBackend::draw(DeviceState& state, unsigned mode, UINT count, bool inde
     uploadUniforms(state, *p);
     bindTextures(state);
     applyRenderStates(state);
-    if (indexed) {
+    if (indexed && quirks.splitLongDraws && mode == GL_TRIANGLES && count >= kLongDrawIndices) {
+        drawInFlushedPieces(minIndex, numVertices, count, indexType, indexOffset, baseVertex);
+    } else if (indexed) {
         glDrawRangeElementsBaseVertex(mode, minIndex, minIndex + numVertices - 1, (GLsizei)count, indexType,
                                       reinterpret_cast<const void*>(indexOffset), baseVertex);
     } else {

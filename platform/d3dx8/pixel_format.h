@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8tex.h"
 
 namespace d3dx8 {
 
@@ -24,5 +25,8 @@ void WritePixels(D3DFORMAT format, const float* rgba, UINT count, BYTE* dst);
 // kind, MIRROR flags for edges; wrapping otherwise). NONE copies the overlap
 // and leaves the rest transparent black.
 void ScaleImage(const FloatImage& src, UINT width, UINT height, DWORD filter, FloatImage& dst);
+
+// The filter of D3DX_DEFAULT when a surface is loaded.
+inline constexpr DWORD kDefaultLoadFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
 
 } // namespace d3dx8

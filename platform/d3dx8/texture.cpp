@@ -17,7 +17,7 @@
 namespace d3dx8 {
 namespace {
 
-constexpr DWORD kDefaultFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER;
+constexpr DWORD kDefaultFilter = kDefaultLoadFilter;
 constexpr DWORD kDefaultMipFilter = D3DX_FILTER_BOX;
 constexpr size_t kMaxFileBytes = size_t(256) << 20;
 

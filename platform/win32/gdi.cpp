@@ -181,6 +181,38 @@ std::string utf8FromAnsi(const char* text, int count)
     return out;
 }
 
+// The last text laid out, kept: a status text painted again and again (the
+// error box, every step) is shaped once. Every DC draws on an image surface
+// with the identity matrix, so a layout made on one fits the others; updating
+// it to each new cairo context would shape it anew. A new reference for the caller.
+PangoLayout* textLayout(cairo_t* cr, const std::string& text, int wrapWidth, PangoAlignment alignment)
+{
+    static PangoLayout* kept = nullptr;
+    static std::string keptText;
+    static int keptWidth = 0;
+    static PangoAlignment keptAlignment = PANGO_ALIGN_LEFT;
+    if (kept && keptText == text && keptWidth == wrapWidth && keptAlignment == alignment) {
+        return static_cast<PangoLayout*>(g_object_ref(kept));
+    }
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 10");
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.c_str(), (int)text.size());
+    if (wrapWidth > 0) {
+        pango_layout_set_width(layout, wrapWidth * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        pango_layout_set_alignment(layout, alignment);
+    }
+    if (kept)
+        g_object_unref(kept);
+    kept = static_cast<PangoLayout*>(g_object_ref(layout));
+    keptText = text;
+    keptWidth = wrapWidth;
+    keptAlignment = alignment;
+    return layout;
+}
+
 } // namespace
 
 bool brushColor(HBRUSH brush, double rgb[3])
@@ -419,19 +451,11 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
     else
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
 
-    PangoLayout* layout = pango_cairo_create_layout(dc->cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans 10");
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, s.c_str(), (int)s.size());
     int boxWidth = rect->right - rect->left;
     bool wrap = (format & DT_WORDBREAK) && !single;
-    if (wrap) {
-        pango_layout_set_width(layout, std::max(boxWidth, 1) * PANGO_SCALE);
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-        pango_layout_set_alignment(layout, (format & DT_CENTER) ? PANGO_ALIGN_CENTER
-                                           : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-    }
+    PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
+                               : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    PangoLayout* layout = textLayout(dc->cr, s, wrap ? std::max(boxWidth, 1) : -1, alignment);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     int textHeight = logical.height;

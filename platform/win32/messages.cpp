@@ -4,7 +4,9 @@
 // SDL events are turned into messages by events.cpp before each look.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <deque>
 #include <map>
 
@@ -101,6 +103,32 @@ bool takeMessage(MSG* msg, HWND filter, UINT lo, UINT hi, bool remove)
     if (takePaint(filter, lo, hi, msg))
         return true; // WM_PAINT stays until the region is validated
     return takeTimerMessage(filter, lo, hi, remove, msg);
+}
+
+// The wake-mask kind a queued message belongs to.
+DWORD wakeKind(UINT message)
+{
+    if (message >= WM_KEYDOWN && message <= WM_SYSCHAR)
+        return QS_KEY;
+    if (message == WM_MOUSEMOVE)
+        return QS_MOUSEMOVE;
+    if (message > WM_MOUSEMOVE && message <= WM_MOUSEWHEEL)
+        return QS_MOUSEBUTTON;
+    return QS_POSTMESSAGE;
+}
+
+bool messageQueued(DWORD mask)
+{
+    Queue& q = queue();
+    for (const MSG& m : q.posted)
+        if (mask & wakeKind(m.message))
+            return true;
+    if (q.quitPending && (mask & QS_POSTMESSAGE))
+        return true;
+    MSG m;
+    if ((mask & QS_PAINT) && takePaint(nullptr, 0, 0, &m))
+        return true;
+    return (mask & QS_TIMER) && takeTimerMessage(nullptr, 0, 0, false, &m);
 }
 
 bool validFilter(HWND filter)
@@ -284,4 +312,26 @@ void PostQuitMessage(int exitCode)
 {
     queue().quitPending = true;
     queue().quitCode = exitCode;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wakeMask)
+{
+    if (count != 0)
+        return WAIT_FAILED;
+    // The real clock, not the settable one (a test's frozen clock must not
+    // make a wait endless), finer than milliseconds so no wait ends early.
+    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    const Uint64 start = SDL_GetPerformanceCounter();
+    for (;;) {
+        pumpEvents();
+        if (messageQueued(wakeMask))
+            return WAIT_OBJECT_0 + count;
+        const double spent = static_cast<double>(SDL_GetPerformanceCounter() - start) / ticksPerMs;
+        if (milliseconds != INFINITE && spent >= milliseconds)
+            return WAIT_TIMEOUT;
+        // In slices: SDL wakes for its own events only, and a foreign
+        // parent's destruction is seen by the pump.
+        const double left = milliseconds == INFINITE ? 20.0 : std::ceil(milliseconds - spent);
+        waitForEvents(static_cast<int>(std::min(left, 20.0)));
+    }
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,4 +132,39 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     if (priority <= THREAD_PRIORITY_IDLE)
         return pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
     return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
+}
+
+bool win32::ReadProcessTimes(int pid, ProcessTimes* out)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = '\0';
+    // Fields 14, 15 and 22, counted after the name in parentheses (which may hold spaces).
+    const char* rest = std::strrchr(text, ')');
+    unsigned long user = 0, system = 0;
+    unsigned long long start = 0;
+    if (!rest || std::sscanf(rest + 1, " %*c" " %*d %*d %*d %*d %*d" " %*u %*u %*u %*u %*u" " %lu %lu %*d %*d"
+                                       " %*d %*d %*d %*d %llu",
+                             &user, &system, &start) != 3)
+        return false;
+    const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    out->userSeconds = static_cast<double>(user) * tick;
+    out->systemSeconds = static_cast<double>(system) * tick;
+    out->startSeconds = static_cast<double>(start) * tick;
+    return true;
+}
+
+double win32::SecondsSinceProcessStart()
+{
+    ProcessTimes times;
+    timespec now;
+    if (!ReadProcessTimes(static_cast<int>(getpid()), &times) || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - times.startSeconds;
 }

@@ -41,6 +41,16 @@ void SetProcessCommandLine(const char* line);
 // can be reached, none is started on the process's behalf.
 void InitializeProcessServices();
 
+// A process's CPU time, all threads, and when it started (seconds since
+// boot), to the kernel's clock tick (10 ms); false when it is gone.
+struct ProcessTimes {
+    double userSeconds = 0, systemSeconds = 0, startSeconds = 0;
+};
+bool ReadProcessTimes(int pid, ProcessTimes* out);
+
+// Seconds since the kernel started this process (its exec); -1 when the system does not say.
+double SecondsSinceProcessStart();
+
 // The platform id the version query reports. Linux is of the NT family; a test
 // platform can report the 9x family to exercise that path.
 void SetReportedPlatformId(DWORD platformId);

@@ -427,10 +427,12 @@ TEST_F(OceanSceneTest, ASceneTakesEveryPrefetchedImageAndLooksTheSame)
             levels.push_back(LevelBytes(surface));
             surface->Release();
         }
-        IDirect3DSurface8* cubeFace = nullptr;
-        scene->sky->environmentCube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &cubeFace);
-        levels.push_back(LevelBytes(cubeFace));
-        cubeFace->Release();
+        for (int f = 0; f < 6; ++f) {
+            IDirect3DSurface8* cubeFace = nullptr;
+            scene->sky->environmentCube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, &cubeFace);
+            levels.push_back(LevelBytes(cubeFace));
+            cubeFace->Release();
+        }
         return levels;
     };
     const auto plain = snapshot();
@@ -458,6 +460,13 @@ TEST_F(OceanSceneTest, ASceneTakesEveryPrefetchedImageAndLooksTheSame)
         d3dx8::DecodedImage left;
         HRESULT result = S_OK;
         EXPECT_FALSE(d3dx8::TakePrefetchedImage(bytes, size, left, &result)) << "image " << id << " left unused";
+    }
+    // The environment cube took the faces the worker scaled.
+    for (WORD id = 107; id <= 112; ++id) {
+        IDirect3DSurface8* cubeFace = nullptr;
+        scene->sky->environmentCube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &cubeFace);
+        EXPECT_FALSE(LoadSurfaceFromPrefetchedResource(id, cubeFace)) << "scaled face " << id << " left unused";
+        cubeFace->Release();
     }
 }
 

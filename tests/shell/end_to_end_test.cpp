@@ -229,6 +229,35 @@ TEST_F(EndToEnd, ErrorBoxBouncesOnTheMonitorAndAKeyStillEnds)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
+// The error display steps on a timer and sleeps in between; a spinning
+// loop spends about a core on it.
+TEST_F(EndToEnd, ErrorBoxIdlesBetweenItsSteps)
+{
+    SaverProcess saver({"/s"}, noOpenGl);
+    ASSERT_EQ(x.WaitForWindows(title, 1, startSeconds).size(), 1u);
+    e2e::Sleep(0.5);
+    const double before = saver.CpuSeconds();
+    e2e::Sleep(3.0);
+    const double after = saver.CpuSeconds();
+    ASSERT_GE(before, 0);
+    ASSERT_GE(after, 0);
+    EXPECT_LT(after - before, 0.6) << "CPU seconds in 3 s of the error display";
+}
+
+// The loop waits between paced frames; a key during the wait is handled when
+// it arrives, not when the wait would have ended.
+TEST_F(EndToEnd, KeyDuringThePacedWaitEndsFullScreenAtOnce)
+{
+    SaverProcess saver({"/s"});
+    const auto windows = x.WaitForWindows(title, 1, startSeconds);
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(StaysRunning(saver, 1.0));
+    e2e::XdoTool({"key", "--window", std::to_string(windows[0].id), "a"});
+    EXPECT_TRUE(saver.WaitForExit(3.0)) << "still running 3 s after the key";
+    ASSERT_TRUE(saver.WaitForExit(10));
+    EXPECT_EQ(saver.ExitCode(), 0);
+}
+
 TEST_F(EndToEnd, PreviewWithoutDeviceFillsThePaneWithItsMessage)
 {
     const Window parent = x.CreateParentWindow(400, 300, 200, 150);

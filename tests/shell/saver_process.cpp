@@ -1,6 +1,8 @@
 // Child-process and X server helpers for the end-to-end tests.
 #include "tests/shell/saver_process.h"
 
+#include "platform/win32/process.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -222,6 +224,14 @@ bool SaverProcess::Running()
         return false;
     }
     return true;
+}
+
+double SaverProcess::CpuSeconds() const
+{
+    win32::ProcessTimes times;
+    if (!win32::ReadProcessTimes(static_cast<int>(pid), &times))
+        return -1;
+    return times.userSeconds + times.systemSeconds;
 }
 
 bool SaverProcess::WaitForExit(double seconds)

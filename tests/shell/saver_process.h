@@ -52,6 +52,8 @@ public:
     // Waits for the process to end; false when it did not end in time.
     bool WaitForExit(double seconds);
     int ExitCode() const { return exitCode; }
+    // User and system time of all its threads so far, or -1 once it is gone.
+    double CpuSeconds() const;
     pid_t Pid() const { return pid; }
     // What the process has written to its standard error so far.
     std::string ErrorOutput() const;

@@ -121,6 +121,8 @@ public:
         return S_OK;
     }
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) override;
+    // Its adapter's caps for its device type, as Direct3D answers.
+    HRESULT GetDeviceCaps(D3DCAPS8* out) override;
 
 
 private:

@@ -8,10 +8,14 @@
 #include "tests/water/water_test_support.h"
 #include "water/water_surface.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,48 @@ TEST_F(SurfaceTest, BuildsItsBuffersWithColoursUpwardNormalsAndSixteenBitIndices
         device.indexBuffers.clear();
         EXPECT_EQ(device.liveBuffers, 0);
         EXPECT_EQ(device.References(), 1u);
+    }
+}
+
+// The index order may change for speed, the triangles may not: each cell's
+// two, with their diagonal and winding, exactly once.
+TEST(GridIndices, BandOrderDrawsEveryTriangleOfTheGridExactlyOnce)
+{
+    std::vector<std::pair<int, int>> sizes = {{2, 2}, {3, 5}, {17, 4}, {18, 3}, {33, 2}, {40, 7}};
+    for (int quality = 1; quality <= 9; ++quality) {
+        int columns = 0, rows = 0;
+        CWaterSurface::GridSize(quality, &columns, &rows);
+        sizes.emplace_back(columns, rows);
+    }
+    // A triangle as its vertices rotated to start at the smallest: the same
+    // triangle with the same winding compares equal, a flipped one does not.
+    using Triangle = std::array<int, 3>;
+    auto canonical = [](int a, int b, int c) {
+        Triangle t = {a, b, c};
+        std::rotate(t.begin(), std::min_element(t.begin(), t.end()), t.end());
+        return t;
+    };
+    for (const auto& [columns, rows] : sizes) {
+        const size_t count = static_cast<size_t>((columns - 1) * (rows - 1)) * 6;
+        std::vector<uint16_t> indices(count + 1, 0xBEEF);
+        CWaterSurface::WriteGridIndices(columns, rows, indices.data());
+        ASSERT_EQ(indices[count], 0xBEEF) << "written past the end at " << columns << " x " << rows;
+
+        std::map<Triangle, int> seen;
+        for (size_t i = 0; i < count; i += 3)
+            ++seen[canonical(indices[i], indices[i + 1], indices[i + 2])];
+        for (int r = 0; r + 1 < rows; ++r)
+            for (int c = 0; c + 1 < columns; ++c) {
+                const int here = r * columns + c, below = here + columns;
+                for (const Triangle& t : {canonical(here, here + 1, below), canonical(below, here + 1, below + 1)}) {
+                    auto it = seen.find(t);
+                    ASSERT_TRUE(it != seen.end() && it->second == 1)
+                        << columns << " x " << rows << ": cell " << c << "," << r << " drawn "
+                        << (it == seen.end() ? 0 : it->second) << " times";
+                    seen.erase(it);
+                }
+            }
+        EXPECT_TRUE(seen.empty()) << columns << " x " << rows << ": triangles that are no cell's";
     }
 }
 

@@ -71,17 +71,21 @@ TEST(Texture, JpegAsTheSceneLoadsIt)
     }
 }
 
+// One level at the image's own size, unfiltered, as the scene loads its media.
+HRESULT LoadOneLevel(MemoryDevice& device, const Bytes& file, IDirect3DTexture8** tex)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                               0, nullptr, nullptr, tex);
+}
+
 // A prefetched image serves exactly one later load of the same bytes, with the
 // pixels a plain load gives; a damaged one fails that load with the decoder's
 // code; other bytes and a second load decode as usual.
 TEST(Texture, PrefetchedImagesServeOneLoadEach)
 {
     MemoryDevice device;
-    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) {
-        return D3DXCreateTextureFromFileInMemoryEx(&device, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, tex);
-    };
+    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) { return LoadOneLevel(device, file, tex); };
     const Bytes jpeg = d3dx8test::MakeJpeg(64, 32, true);
     const Bytes copy = jpeg;  // the same content elsewhere is other bytes
     IDirect3DTexture8* plain = nullptr;
@@ -110,6 +114,66 @@ TEST(Texture, PrefetchedImagesServeOneLoadEach)
     EXPECT_EQ(nullptr, none);
     EXPECT_FALSE(d3dx8::TakePrefetchedImage(damaged.data(), UINT(damaged.size()), unused, &result));
     plain->Release();
+}
+
+// A scaled copy made on the prefetch worker writes the cube face the surface
+// loader would have written from the loaded texture, with or without alpha;
+// it serves once, and only a surface of its size.
+TEST(Texture, PrefetchedScaleFillsAFaceAsTheSurfaceLoaderWould)
+{
+    MemoryDevice device;
+    auto load = [&](const Bytes& file, IDirect3DTexture8** tex) { return LoadOneLevel(device, file, tex); };
+    IDirect3DCubeTexture8* cube = nullptr;
+    ASSERT_EQ(S_OK, D3DXCreateCubeTexture(&device, 16, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &cube));
+    auto face = [&](int f) {
+        IDirect3DSurface8* s = nullptr;
+        cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(f), 0, &s);
+        return s;
+    };
+    auto facePixels = [&](int f) {
+        IDirect3DSurface8* s = face(f);
+        D3DLOCKED_RECT r{};
+        s->LockRect(&r, nullptr, D3DLOCK_READONLY);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 16; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(r.pBits) + y * r.Pitch);
+            out.insert(out.end(), row, row + 16);
+        }
+        s->UnlockRect();
+        s->Release();
+        return out;
+    };
+    const Bytes images[] = {d3dx8test::MakeJpeg(64, 32, true), d3dx8test::MakePng(40, 24, true)};
+    for (const Bytes& file : images) {
+        // The plain way: the texture, then its surface scaled into face 0.
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(S_OK, load(file, &tex));
+        IDirect3DSurface8* level = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        IDirect3DSurface8* target = face(0);
+        ASSERT_EQ(S_OK, D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, level, nullptr, nullptr, D3DX_DEFAULT, 0));
+        target->Release();
+        level->Release();
+        tex->Release();
+
+        d3dx8::PrefetchImage(file.data(), UINT(file.size()), 16, 16);
+        ASSERT_EQ(S_OK, load(file, &tex));
+        tex->Release();
+        IDirect3DCubeTexture8* smallCube = nullptr;
+        ASSERT_EQ(S_OK, D3DXCreateCubeTexture(&device, 8, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &smallCube));
+        IDirect3DSurface8* small = nullptr;
+        smallCube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &small);
+        EXPECT_FALSE(d3dx8::LoadSurfaceFromPrefetchedScale(small, file.data(), UINT(file.size())))
+            << "another size";
+        small->Release();
+        smallCube->Release();
+        target = face(1);
+        EXPECT_TRUE(d3dx8::LoadSurfaceFromPrefetchedScale(target, file.data(), UINT(file.size())));
+        EXPECT_FALSE(d3dx8::LoadSurfaceFromPrefetchedScale(target, file.data(), UINT(file.size()))) << "served once";
+        target->Release();
+        EXPECT_TRUE(facePixels(0) == facePixels(1));
+    }
+    cube->Release();
 }
 
 TEST(Texture, SizesLevelsAndFormats)

@@ -9,6 +9,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <thread>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -240,6 +243,28 @@ TEST(Process, CommandLineOfThisProcessStartsWithItsPath)
     const char* line = GetCommandLineA();
     ASSERT_NE(line, nullptr);
     EXPECT_NE(std::strstr(line, "platform_win32_tests"), nullptr) << line;
+}
+
+// A thread that spins shows in the process's CPU time; the start is in the past.
+TEST(Process, TimesCountEveryThreadAndTheStartIsPast)
+{
+    win32::ProcessTimes before, after;
+    ASSERT_TRUE(win32::ReadProcessTimes(static_cast<int>(getpid()), &before));
+    // Spins for 0.3 s of its own CPU time, however busy the machine is.
+    std::thread spinner([] {
+        timespec t {};
+        do
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        while (static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 < 0.3);
+    });
+    spinner.join();
+    ASSERT_TRUE(win32::ReadProcessTimes(static_cast<int>(getpid()), &after));
+    EXPECT_GE(after.userSeconds + after.systemSeconds - before.userSeconds - before.systemSeconds, 0.2);
+    EXPECT_EQ(after.startSeconds, before.startSeconds);
+    const double sinceStart = win32::SecondsSinceProcessStart();
+    EXPECT_GE(sinceStart, 0.3 - 0.02) << "the spin alone took 0.3 s";
+    EXPECT_LT(sinceStart, 3600);
+    EXPECT_FALSE(win32::ReadProcessTimes(-1, &after));
 }
 
 TEST(Process, VersionIsNtFamily)

@@ -136,6 +136,53 @@ TEST_F(UiTest, TimerFiresCoalescesAndStopsWhenKilled)
     EXPECT_FALSE(SetTimer(w, 3, 10, nullptr));
 }
 
+// The frame loop's wait: it returns when a message of the mask's kinds is
+// queued, however long the timeout, and never before otherwise.
+TEST_F(UiTest, MessageWaitEndsWhenAMessageOfItsKindArrives)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    };
+    HWND w = Make(0, WS_POPUP | WS_VISIBLE, 400, 300, 80, 60);
+    ASSERT_TRUE(w);
+    PumpUntil([] { return false; }, 300); // the window's first paint and focus messages
+
+    auto start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 80, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_GE(ms(start), 80);
+
+    // A timer wakes a long wait, but not a wait for keys only.
+    ASSERT_NE(SetTimer(w, 1, 100, nullptr), 0u);
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 250, QS_KEY), WAIT_TIMEOUT);
+    EXPECT_GE(ms(start), 250);
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_LT(ms(start), 10000);
+    KillTimer(w, 1);
+    PumpUntil([] { return false; }, 50);
+
+    // A key typed by another client during the wait ends it, and stays queued.
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        RunCommand("xdotool mousemove 420 320 key k");
+    });
+    start = Clock::now();
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_KEY), WAIT_OBJECT_0);
+    EXPECT_LT(ms(start), 10000);
+    typist.join();
+    MSG m;
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+
+    // What is already queued ends the wait at once; handles cannot be waited on.
+    PostMessageA(w, WM_USER, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    EXPECT_TRUE(PeekMessageA(&m, w, WM_USER, WM_USER, PM_REMOVE));
+    HANDLE event = nullptr;
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+}
+
 TEST_F(UiTest, TopmostBorderlessPopupCoversItsBoundsAndIsOwned)
 {
     HWND first = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 100, 80, 320, 240);

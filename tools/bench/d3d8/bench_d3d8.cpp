@@ -1,7 +1,9 @@
 // The water grid's cost through the Direct3D 8 layer against the same draw in
 // raw GL: a 180 x 360 grid (64,800 vertices, 128,522 triangles) refilled and
 // uploaded every frame, lit with specular and a reflected cube map. Both
-// paths use the same generated GLSL, so the ratio is the layer's own cost.
+// paths use the same generated GLSL and sample the same cube (128 pixels, a
+// full mip chain, one colour, linear within the nearest level), so the ratio
+// is the layer's own cost.
 // Usage: bench_d3d8 [frames] [width height]
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -14,7 +16,10 @@
 #include <cstring>
 #include <vector>
 
+#include <time.h>
+
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3d8/device.h"
 #include "platform/d3d8/ff_program.h"
 #include "platform/win32/window_handles.h"
 
@@ -58,6 +63,16 @@ double now()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+constexpr int kCubeEdge = 128, kCubeLevels = 8; // 128 down to 1
+constexpr DWORD kCubeColour = 0xFF8080C0u;
+
+double cpuNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // The layer path: set up once, then `frame` draws one frame.
@@ -89,6 +104,9 @@ bool LayerPath::setUp(SDL_Window* window, int width, int height)
     pp.AutoDepthStencilFormat = D3DFMT_D16;
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev)))
         return false;
+    // One draw call, as the raw path makes: the pieces a software rasteriser
+    // gets are a speed-up of their own, measured by the frame bench.
+    static_cast<d3d8::Device*>(dev)->driverQuirks().splitLongDraws = false;
     dev->CreateVertexBuffer(kVertices * sizeof(WaterVertex), 0, 0x52, D3DPOOL_MANAGED, &vb);
     dev->CreateIndexBuffer(kTriangles * 6, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
     std::vector<WORD> idx = gridIndices();
@@ -96,7 +114,20 @@ bool LayerPath::setUp(SDL_Window* window, int width, int height)
     ib->Lock(0, 0, &p, 0);
     memcpy(p, idx.data(), idx.size() * 2);
     ib->Unlock();
-    dev->CreateCubeTexture(128, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube);
+    dev->CreateCubeTexture(kCubeEdge, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube);
+    if (!cube || cube->GetLevelCount() != kCubeLevels)
+        return false;
+    for (UINT level = 0; level < kCubeLevels; ++level)
+        for (int f = 0; f < 6; ++f) {
+            D3DLOCKED_RECT r{};
+            if (FAILED(cube->LockRect(static_cast<D3DCUBEMAP_FACES>(f), level, &r, nullptr, 0)))
+                return false;
+            const int edge = kCubeEdge >> level;
+            for (int y = 0; y < edge; ++y)
+                for (int x = 0; x < edge; ++x)
+                    memcpy(static_cast<BYTE*>(r.pBits) + y * r.Pitch + x * 4, &kCubeColour, 4);
+            cube->UnlockRect(static_cast<D3DCUBEMAP_FACES>(f), level);
+        }
     D3DLIGHT8 light{};
     light.Type = D3DLIGHT_DIRECTIONAL;
     light.Diffuse = light.Specular = {1, 1, 1, 0};
@@ -241,12 +272,16 @@ bool RawPath::setUp(SDL_Window* w, int width, int height)
         glEnableVertexAttribArray(a);
     glGenTextures(1, &cube);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-    std::vector<DWORD> face(128 * 128, 0xFF8080C0u);
-    for (int f = 0; f < 6; ++f)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, 128, 128, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                     face.data());
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    std::vector<DWORD> face(kCubeEdge * kCubeEdge, kCubeColour);
+    for (int level = 0; level < kCubeLevels; ++level)
+        for (int f = 0; f < 6; ++f)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, GL_RGBA8, kCubeEdge >> level, kCubeEdge >> level,
+                         0, GL_BGRA, GL_UNSIGNED_BYTE, face.data());
+    // As the layer maps MINFILTER LINEAR with MIPFILTER POINT, on a seamless cube.
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, kCubeLevels - 1);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glViewport(0, 0, width, height);
@@ -308,20 +343,24 @@ int main(int argc, char** argv)
     bool ok = layerPath.setUp(layerWindow, width, height) && rawPath.setUp(rawWindow, width, height);
     // Interleave short runs of each path so that load from other processes
     // falls on both alike; the medians drop the outliers.
-    std::vector<double> layerTimes, rawTimes;
+    std::vector<double> layerTimes, rawTimes, layerCpu, rawCpu;
     const int slice = 5, rounds = ok ? (frames + slice - 1) / slice : 0;
     for (int r = 0; r < rounds; ++r) {
         for (int i = 0; i < slice + (r == 0 ? 3 : 0); ++i) {
-            double t0 = now();
+            double t0 = now(), c0 = cpuNow();
             layerPath.frame((float)(r * slice + i) * 0.05f);
-            if (i < slice)
+            if (i < slice) {
                 layerTimes.push_back(now() - t0);
+                layerCpu.push_back(cpuNow() - c0);
+            }
         }
         for (int i = 0; i < slice + (r == 0 ? 3 : 0); ++i) {
-            double t0 = now();
+            double t0 = now(), c0 = cpuNow();
             rawPath.frame((float)(r * slice + i) * 0.05f);
-            if (i < slice)
+            if (i < slice) {
                 rawTimes.push_back(now() - t0);
+                rawCpu.push_back(cpuNow() - c0);
+            }
         }
     }
     rawPath.tearDown();
@@ -334,9 +373,13 @@ int main(int argc, char** argv)
         return 1;
     }
     double layer = median(layerTimes), raw = median(rawTimes);
+    double layerC = median(layerCpu), rawC = median(rawCpu);
+    double load = -1;
+    getloadavg(&load, 1);
     printf("grid %d vertices, %d triangles, %dx%d, %zu frames each, interleaved in runs of %d\n", kVertices,
            kTriangles, width, height, layerTimes.size(), slice);
-    printf("layer  %.2f ms/frame (median)\nraw GL %.2f ms/frame (median)\nratio  %.3f (layer / raw GL)\n", layer, raw,
-           layer / raw);
+    printf("layer  %.2f ms/frame, cpu %.2f ms (medians)\nraw GL %.2f ms/frame, cpu %.2f ms (medians)\n", layer, layerC,
+           raw, rawC);
+    printf("ratio  %.3f (layer / raw GL), cpu %.3f  load %.2f\n", layer / raw, layerC / rawC, load);
     return 0;
 }

@@ -1,10 +1,11 @@
-// The frame bench: renders N frames of the real scene at a given size and
-// water quality and reports the median frame time split into the per-frame
-// CPU work (camera, wave animation, grid fill and the calls that submit the
-// frame) and the drawing that finishes it, the "limit" (the same triangles
-// drawn with no per-frame CPU work), the start-up to the first presented
-// frame, and the C++ allocations made inside the frame loop (by the system's
-// code and the driver alike) once the driver's programs exist.
+// The frame bench: renders N rounds of the real scene at a given size and
+// water quality, each round today's frame (rows of cells, one draw), the new
+// frame (bands of cells, the long draw flushed in pieces) and today's limit
+// (today's triangles with no per-frame CPU work), interleaved so a shared
+// machine's drift falls on all three alike. It reports wall and CPU time (all
+// threads) per frame, the ratios with the load average on the same line,
+// whether the two frames' pixels are identical, the start-up to the first
+// presented frame, and the C++ allocations inside the frame loop.
 //
 //   frame_bench [--frames N] [--width W] [--height H] [--quality Q]
 #include "tools/bench/frame/frame_harness.h"
@@ -13,6 +14,8 @@
 #include "platform/win32/module_resources.h"
 #include "scene/cruise_camera.h"
 #include "water/sky_box.h"
+#include "platform/d3d8/device.h"
+#include "platform/win32/clock.h"
 #include "water/water_surface.h"
 
 #include <epoxy/gl.h>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -39,6 +43,19 @@ double Milliseconds(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double CpuMilliseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double LoadAverage()
+{
+    double load = 0;
+    return getloadavg(&load, 1) == 1 ? load : -1;
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -49,7 +66,7 @@ double Median(std::vector<double> values)
 
 // The frame without per-frame CPU work: the sea as the last full frame left
 // it, the yacht where it was, only the device calls.
-void DrawLimitFrame(framebench::GlScene& gl)
+void DrawLimitFrame(framebench::GlScene& gl, IDirect3DIndexBuffer8* indices)
 {
     COceanScene& s = *gl.scene;
     IDirect3DDevice8* device = gl.device;
@@ -63,7 +80,7 @@ void DrawLimitFrame(framebench::GlScene& gl)
             water->effect->Pass(pass);
             device->SetVertexShader(CWaterSurface::kVertexFormat);
             device->SetStreamSource(0, water->vertexBuffer, 28);
-            device->SetIndices(water->indexBuffer, 0);
+            device->SetIndices(indices, 0);
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, water->rows * water->columns, 0,
                                          (water->rows - 1) * (water->columns - 1) * 2);
         }
@@ -74,6 +91,57 @@ void DrawLimitFrame(framebench::GlScene& gl)
     s.sail.Draw();
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     s.EndFrame();
+}
+
+// Today's index order: the grid's cells row by row.
+IDirect3DIndexBuffer8* RowOrderIndices(IDirect3DDevice8* device, const CWaterSurface& water)
+{
+    const int n = water.columns, m = water.rows;
+    IDirect3DIndexBuffer8* buffer = nullptr;
+    BYTE* data = nullptr;
+    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>((n - 1) * (m - 1) * 12), D3DUSAGE_WRITEONLY,
+                                         D3DFMT_INDEX16, D3DPOOL_DEFAULT, &buffer)))
+        return nullptr;
+    if (FAILED(buffer->Lock(0, 0, &data, 0))) {
+        buffer->Release();
+        return nullptr;
+    }
+    auto* out = reinterpret_cast<uint16_t*>(data);
+    for (int r = 0; r + 1 < m; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const int here = r * n + c, below = here + n;
+            for (int index : {here, here + 1, below, below, here + 1, below + 1})
+                *out++ = static_cast<uint16_t>(index);
+        }
+    buffer->Unlock();
+    return buffer;
+}
+
+// Switches the device and the sea between today's frame and the new one.
+struct FrameVariant {
+    IDirect3DIndexBuffer8* indices;
+    bool splitLongDraws;
+};
+
+void Use(framebench::GlScene& gl, const FrameVariant& v)
+{
+    gl.scene->water->indexBuffer = v.indices;
+    static_cast<d3d8::Device*>(gl.device)->driverQuirks().splitLongDraws = v.splitLongDraws;
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+};
+
+template <typename Draw>
+void Measure(Timing& t, Draw draw)
+{
+    const Clock::time_point w0 = Clock::now();
+    const double c0 = CpuMilliseconds();
+    draw();
+    glFinish();
+    t.cpu.push_back(CpuMilliseconds() - c0);
+    t.wall.push_back(Milliseconds(w0, Clock::now()));
 }
 
 } // namespace
@@ -139,55 +207,109 @@ int main(int argc, char** argv)
     const Clock::time_point firstFrame = Clock::now();
     const double startup = Milliseconds(processStart, firstFrame);
 
+    // The same frame both ways, each from a fresh scene on a clock that stands
+    // still, as the golden frames are made: the pixels must not change.
+    std::vector<unsigned char> pixels[2];
+    {
+        win32::TestClock stillClock;
+        win32::InstallTestClock(&stillClock);
+        const float phaseStep = WaveField::phaseStep;
+        for (int k = 0; k < 2; ++k) {
+            gl.Build(WholeView, quality, 50);
+            gl.Freeze(1.25f, 3.0f);
+            IDirect3DIndexBuffer8* rows = k == 0 && gl.scene->water ? RowOrderIndices(gl.device, *gl.scene->water)
+                                                                    : nullptr;
+            IDirect3DIndexBuffer8* own = gl.scene->water ? gl.scene->water->indexBuffer : nullptr;
+            const bool split = static_cast<d3d8::Device*>(gl.device)->driverQuirks().splitLongDraws;
+            if (rows)
+                Use(gl, {rows, false});
+            gl.Render(0.4f);
+            pixels[k] = gl.ReadPixels();
+            gl.Present();
+            if (rows) {
+                Use(gl, {own, split});
+                rows->Release();
+            }
+        }
+        WaveField::phaseStep = phaseStep;
+        win32::InstallTestClock(nullptr);
+    }
+    const bool identical = !pixels[0].empty() && pixels[0] == pixels[1];
+    gl.Build(WholeView, quality, 50);
+
+    CWaterSurface* water = gl.scene->water;
+    if (!water || !water->indexBuffer) {
+        std::fprintf(stderr, "frame_bench: the scene has no sea\n");
+        return 1;
+    }
+    const bool quirk = static_cast<d3d8::Device*>(gl.device)->driverQuirks().splitLongDraws;
+    IDirect3DIndexBuffer8* rowIndices = RowOrderIndices(gl.device, *water);
+    if (!rowIndices) {
+        std::fprintf(stderr, "frame_bench: no index buffer for today's order\n");
+        return 1;
+    }
+    const FrameVariant today = {rowIndices, false}, fresh = {water->indexBuffer, quirk};
+
     // The driver compiles its program variants in the first frames; those
     // frames are start-up, not the loop being measured.
     float angle = 0.0f;
     for (int i = 0; i < 5; ++i) {
         angle += 1.0f / 60.0f;
-        gl.Render(angle);
-        gl.Present();
-        DrawLimitFrame(gl);
+        for (const FrameVariant& v : {today, fresh}) {
+            Use(gl, v);
+            gl.Render(angle);
+            gl.Present();
+        }
+        DrawLimitFrame(gl, rowIndices);
         gl.Present();
     }
     glFinish();
 
-    // Full and limit frames alternate, so drift on a shared machine falls on
-    // both sides alike instead of on whichever half ran first.
-    std::vector<double> full, cpu, drawing, limit;
+    Timing todayTime, freshTime, limitTime;
+    for (Timing* t : {&todayTime, &freshTime, &limitTime}) { // the bench's own allocations stay outside the count
+        t->wall.reserve(static_cast<size_t>(frames));
+        t->cpu.reserve(static_cast<size_t>(frames));
+    }
+    const double loadBefore = LoadAverage();
     long frameAllocations = 0;
     for (int i = 0; i < frames; ++i) {
         angle += 1.0f / 60.0f;
+        Use(gl, today);
+        Measure(todayTime, [&] {
+            gl.Render(angle);
+            gl.Present();
+        });
+        Use(gl, fresh);
         countAllocations = true;
-        const Clock::time_point t0 = Clock::now();
-        gl.Render(angle);
-        const Clock::time_point t1 = Clock::now();
-        gl.Present();
-        glFinish();
-        const Clock::time_point t2 = Clock::now();
+        Measure(freshTime, [&] {
+            gl.Render(angle);
+            gl.Present();
+        });
         countAllocations = false;
-        cpu.push_back(Milliseconds(t0, t1));
-        drawing.push_back(Milliseconds(t1, t2));
-        full.push_back(Milliseconds(t0, t2));
-
-        const Clock::time_point l0 = Clock::now();
-        DrawLimitFrame(gl);
-        gl.Present();
-        glFinish();
-        limit.push_back(Milliseconds(l0, Clock::now()));
+        Use(gl, today);
+        Measure(limitTime, [&] {
+            DrawLimitFrame(gl, rowIndices);
+            gl.Present();
+        });
     }
     frameAllocations = allocations.load();
+    Use(gl, fresh);
+    rowIndices->Release();
 
-    const double medianFull = Median(full), medianLimit = Median(limit);
-    std::printf("frames %d at %ux%u, water quality %d (%d x %d grid)\n", frames, width, height, quality,
-                gl.scene->water ? gl.scene->water->columns : 0, gl.scene->water ? gl.scene->water->rows : 0);
-    std::printf("median frame        %8.2f ms\n", medianFull);
-    std::printf("  cpu work          %8.2f ms  (camera, waves, grid fill, submission)\n", Median(cpu));
-    std::printf("  drawing           %8.2f ms  (present and finish)\n", Median(drawing));
-    std::printf("median limit        %8.2f ms  (same triangles, no per-frame cpu work)\n", medianLimit);
-    std::printf("frame over limit    %8.1f %%\n", medianLimit > 0 ? (medianFull / medianLimit - 1) * 100 : 0.0);
+    const double t = Median(todayTime.wall), n = Median(freshTime.wall), l = Median(limitTime.wall);
+    const double tc = Median(todayTime.cpu), nc = Median(freshTime.cpu), lc = Median(limitTime.cpu);
+    std::printf("frames %d rounds at %ux%u, water quality %d (%d x %d grid), pieces flushed: %s\n", frames, width,
+                height, quality, water->columns, water->rows, quirk ? "yes" : "no (not a software rasteriser)");
+    std::printf("                 wall ms   cpu ms (all threads)\n");
+    std::printf("today's frame   %8.2f  %8.2f\n", t, tc);
+    std::printf("new frame       %8.2f  %8.2f\n", n, nc);
+    std::printf("today's limit   %8.2f  %8.2f\n", l, lc);
+    std::printf("new/today %.3f  limit/today %.3f  new/limit %.3f  cpu new/today %.3f  pixels %s  load %.2f %.2f\n",
+                t > 0 ? n / t : 0.0, t > 0 ? l / t : 0.0, l > 0 ? n / l : 0.0, tc > 0 ? nc / tc : 0.0,
+                identical ? "identical" : "DIFFER", loadBefore, LoadAverage());
     std::printf("start-up to first presented frame %8.1f ms\n", startup);
     std::printf("  device %.1f ms, scene %.1f ms, first frame %.1f ms\n", Milliseconds(openStart, opened),
                 Milliseconds(opened, built), Milliseconds(built, firstFrame));
-    std::printf("allocations in the frame loop     %8ld\n", frameAllocations);
-    return 0;
+    std::printf("allocations in the new frame loop %8ld\n", frameAllocations);
+    return identical ? 0 : 3;
 }
