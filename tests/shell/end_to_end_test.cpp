@@ -78,18 +78,24 @@ TEST_F(EndToEnd, TestWindowIgnoresInputAndEndsWhenClosed)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
+// The icon is set just after the window appears: wait for it, generously.
 TEST_F(EndToEnd, TestWindowAndConfigurationDialogCarryTheIcon)
 {
+    auto iconOf = [&](unsigned long id) {
+        std::vector<std::pair<long, long>> sizes;
+        e2e::WaitFor(10, [&] { return !(sizes = xtest::NetWmIconSizes(x.get(), id)).empty(); });
+        return sizes;
+    };
     {
         SaverProcess saver({"/t"});
         const auto windows = x.WaitForWindows(title, 1, startSeconds);
         ASSERT_EQ(windows.size(), 1u);
-        EXPECT_EQ(xtest::NetWmIconSizes(x.get(), windows[0].id), xtest::kSaverIconSizes) << "the test window";
+        EXPECT_EQ(iconOf(windows[0].id), xtest::kSaverIconSizes) << "the test window";
     }
     SaverProcess saver({"/c"});
     const auto dialogs = x.WaitForWindows("Tidewander Screensaver", 1, startSeconds);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(xtest::NetWmIconSizes(x.get(), dialogs[0].id), xtest::kSaverIconSizes) << "the GTK dialog";
+    EXPECT_EQ(iconOf(dialogs[0].id), xtest::kSaverIconSizes) << "the GTK dialog";
 }
 
 TEST_F(EndToEnd, FullScreenCoversTheMonitorAndEndsOnAKey)
