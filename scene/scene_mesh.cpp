@@ -24,16 +24,6 @@ const char kMeshShaderText[] =
 // Stream 0: position in v0, normal in v3, texture coordinates in v7.
 const DWORD kMeshShaderDeclaration[5] = {0x20000000, 0x40020000, 0x40020003, 0x40010007, 0xFFFFFFFF};
 
-namespace {
-template <class T>
-void Replace(T*& held, T* fresh)
-{
-    if (held)
-        held->Release();
-    held = fresh;
-}
-} // namespace
-
 void CSceneMesh::Load(WORD meshId, WORD textureId)
 {
     UINT vertices = 0, faces = 0;
@@ -42,19 +32,19 @@ void CSceneMesh::Load(WORD meshId, WORD textureId)
     if (SUCCEEDED(LoadMeshFromResource(meshId, kVertexFormat, kVertexStride, &vertices, &faces, &vb, &ib))) {
         vertexCount = vertices;
         faceCount = faces;
-        Replace(vertexBuffer, vb);
-        Replace(indexBuffer, ib);
+        vertexBuffer.attach(vb);
+        indexBuffer.attach(ib);
     }
     IDirect3DTexture8* loaded = nullptr;
     if (SUCCEEDED(CreateTextureFromResource(textureId, &loaded)) && loaded)
-        Replace(texture, loaded);
+        texture.attach(loaded);
 }
 
 void CSceneMesh::Release()
 {
-    Replace(texture, static_cast<IDirect3DTexture8*>(nullptr));
-    Replace(indexBuffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
-    Replace(vertexBuffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+    texture.reset();
+    indexBuffer.reset();
+    vertexBuffer.reset();
     vertexCount = 0;
     faceCount = 0;
 }

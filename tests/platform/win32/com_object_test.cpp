@@ -1,7 +1,9 @@
-// The COM base every object of the layer counts with: the count survives
+// The COM base every object of the layer counts with (the count survives
 // threads, a contained object shares its container's count, the last release
-// runs the hand-back before the object ends, and lookup answers only its ids.
+// runs the hand-back before the object ends, lookup answers only its ids) and
+// the holder that owns one reference.
 #include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,73 @@ TEST(ComObject, QueryInterfaceAnswersItsIdsOnly)
         static_cast<IUnknown*>(out)->Release();
     }
     EXPECT_EQ(probe->refCount(), 1u);
+    probe->Release();
+    EXPECT_EQ(events.destroyed, 1);
+}
+
+// A slot-filling call as the contract's creators are: a new reference in *out.
+HRESULT CreateProbe(Events* events, IUnknown** out)
+{
+    *out = new Probe(events);
+    return S_OK;
+}
+
+TEST(ComPtr, EveryWayOfReplacingTheHeldObjectReleasesItOnce)
+{
+    struct Case {
+        const char* how;
+        void (*replace)(win32::ComPtr<IUnknown>& holder, Events* next);
+    };
+    const Case cases[] = {
+        {"out parameter", [](win32::ComPtr<IUnknown>& h, Events* next) { CreateProbe(next, &h); }},
+        {"attach", [](win32::ComPtr<IUnknown>& h, Events* next) { h.attach(new Probe(next)); }},
+        {"copy assignment",
+         [](win32::ComPtr<IUnknown>& h, Events* next) {
+             win32::ComPtr<IUnknown> other;
+             other.attach(new Probe(next));
+             h = other;
+         }},
+        {"move assignment",
+         [](win32::ComPtr<IUnknown>& h, Events* next) {
+             win32::ComPtr<IUnknown> other;
+             other.attach(new Probe(next));
+             h = std::move(other);
+         }},
+        {"null", [](win32::ComPtr<IUnknown>& h, Events*) { h = nullptr; }},
+        {"reset", [](win32::ComPtr<IUnknown>& h, Events*) { h.reset(); }},
+    };
+    for (const Case& c : cases) {
+        Events first, second;
+        {
+            win32::ComPtr<IUnknown> holder;
+            CreateProbe(&first, &holder);
+            c.replace(holder, &second);
+            EXPECT_EQ(first.destroyed, 1) << c.how;
+            EXPECT_EQ(second.destroyed, 0) << c.how;
+        }
+        EXPECT_EQ(first.destroyed, 1) << c.how << ": released once only";
+        EXPECT_EQ(second.lastReleased, second.destroyed) << c.how;
+        EXPECT_LE(second.destroyed, 1) << c.how;
+    }
+}
+
+TEST(ComPtr, SharingCopiesAddAReferenceAndDetachHandsItOver)
+{
+    Events events;
+    auto* probe = new Probe(&events);
+    {
+        win32::ComPtr<IUnknown> shared(probe);
+        EXPECT_EQ(probe->refCount(), 2u);
+        win32::ComPtr<IUnknown> copy = shared;
+        EXPECT_EQ(probe->refCount(), 3u);
+        IUnknown* handed = copy.detach();
+        EXPECT_EQ(copy.get(), nullptr);
+        EXPECT_EQ(handed, probe);
+        EXPECT_EQ(probe->refCount(), 3u);
+        handed->Release();
+    }
+    EXPECT_EQ(probe->refCount(), 1u);
+    EXPECT_EQ(events.destroyed, 0);
     probe->Release();
     EXPECT_EQ(events.destroyed, 1);
 }
