@@ -13,8 +13,8 @@
 #include <new>
 
 namespace {
-constexpr DWORD kSystemMemory = 0x110; // D3DXMESH_SYSTEMMEM
-constexpr DWORD kOptimizeFlags = 0x07000000; // compact, attribute sort, vertex cache
+constexpr DWORD kSystemMemory = D3DXMESH_SYSTEMMEM;
+constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
 // Copies `bytes` from one lockable buffer into another.
 template <class From, class To>

@@ -22,7 +22,13 @@ const char kMeshShaderText[] =
     "mov oT0.xy, v7\n";
 
 // Stream 0: position in v0, normal in v3, texture coordinates in v7.
-const DWORD kMeshShaderDeclaration[5] = {0x20000000, 0x40020000, 0x40020003, 0x40010007, 0xFFFFFFFF};
+const DWORD kMeshShaderDeclaration[5] = {
+    D3DVSD_STREAM(0),
+    D3DVSD_REG(0, D3DVSDT_FLOAT3),
+    D3DVSD_REG(3, D3DVSDT_FLOAT3),
+    D3DVSD_REG(7, D3DVSDT_FLOAT2),
+    D3DVSD_END(),
+};
 
 void CSceneMesh::Load(WORD meshId, WORD textureId)
 {

@@ -22,7 +22,7 @@ public:
     // Texture, then index buffer, then vertex buffer; the mesh is empty after.
     void Release();
 
-    static constexpr DWORD kVertexFormat = 0x112; // position + normal + one 2D texture coordinate
+    static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
     static constexpr UINT kVertexStride = 32;
 
     D3DXMATRIX world{D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)};

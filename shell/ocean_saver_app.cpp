@@ -19,7 +19,6 @@ COceanSaverApp* oceanAppForDialogProc = nullptr;
 
 namespace {
 
-constexpr UINT titleStringId = 1000;
 
 // The configuration dialog's view of the application.
 class ConfigHost final : public ConfigDialogHost {
@@ -33,7 +32,7 @@ public:
     void ShowSoundSettings(HWND dialog) override
     {
         SoundDialogState state{app.ambientSound, app.soundVolume, app.soundBalance, app.soundMute};
-        DialogBoxParamA(app.instance, MAKEINTRESOURCEA(media::soundDialogId), dialog, SoundDialogProc,
+        DialogBoxParamA(app.instance, MAKEINTRESOURCEA(soundDialogId), dialog, SoundDialogProc,
                         reinterpret_cast<LPARAM>(&state));
     }
 
@@ -156,6 +155,6 @@ HRESULT COceanSaverApp::OnDeviceDestroyed()
 void COceanSaverApp::ShowConfigDialog()
 {
     ConfigHost host(*this);
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(media::configDialogId), parentWindow, ConfigDialogProc,
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(configDialogId), parentWindow, ConfigDialogProc,
                     reinterpret_cast<LPARAM>(&host));
 }

@@ -1,6 +1,7 @@
 // The saver's windows per run mode, the window procedure and its message
 // handling, and the preview's start-up pause. Input ends only full-screen
 // saving; the preview and test window end when their window goes away.
+#include "media/resource_ids.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module_resources.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr char windowClassName[] = "SaverWindowClass";
-constexpr WORD saverIconId = 101;
 constexpr UINT_PTR previewTimerId = 1;
 constexpr UINT previewPauseMs = 500;
 constexpr DWORD testWindowStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;

@@ -23,7 +23,7 @@ public:
 
     // Drawing slot of each cube face (cube face i is resource firstId + i).
     static constexpr int kSlotOfFace[6] = {1, 0, 3, 2, 4, 5};
-    static constexpr DWORD kVertexFormat = 0x102; // position + one 2D texture coordinate
+    static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_TEX1;
     static constexpr UINT kCubeEdge = 128;
 
     win32::ComPtr<IDirect3DTexture8> faceTextures[6];
