@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/process.h"
 
 CSaverApp* saverAppForWindowProc = nullptr;
@@ -102,10 +103,7 @@ int CSaverApp::Execute()
     }
 
     FreeAdapterRecords();
-    if (direct3D) {
-        direct3D->Release();
-        direct3D = nullptr;
-    }
+    win32::SafeRelease(direct3D);
     return 0;
 }
 
