@@ -102,22 +102,22 @@ UINT HelpTextId(const Selection& s)
 {
     const AdapterRecord* a = s.adapter;
     if (!s.monitor || !s.monitor->monitor || !a)
-        return 2206;
+        return helpTextNoHardwareNoSoftware;
     if (a->hasHardwareDevice) {
         if (!a->disableHardware) {
             if (a->hardwareUsable)
-                return 2200;
+                return helpTextHardware;
             if (!a->hasSoftwareDevice)
-                return 2203;
-            return a->softwareUsable ? 2201 : 2202;
+                return helpTextHardwareLacksNoSoftware;
+            return a->softwareUsable ? helpTextHardwareLacksSoftwareUsed : helpTextHardwareLacksSoftwareLacks;
         }
         if (!a->hasSoftwareDevice)
-            return 2209;
-        return a->softwareUsable ? 2207 : 2208;
+            return helpTextDisabledNoSoftware;
+        return a->softwareUsable ? helpTextDisabledSoftwareUsed : helpTextDisabledSoftwareLacks;
     }
     if (!a->hasSoftwareDevice)
-        return 2206;
-    return a->softwareUsable ? 2204 : 2205;
+        return helpTextNoHardwareNoSoftware;
+    return a->softwareUsable ? helpTextNoHardwareSoftwareUsed : helpTextNoHardwareSoftwareLacks;
 }
 
 void EnableModeControls(HWND dialog, bool enable)
@@ -157,11 +157,11 @@ void ShowPage(CSaverApp& app, HWND dialog)
     const AdapterRecord* a = s.adapter;
     SetDlgItemTextA(dialog, adapterNameText, s.monitor ? s.monitor->name : "");
 
-    UINT rendering = 2212;
+    UINT rendering = renderingTextNone;
     if (a && CanHardware(*a))
-        rendering = 2210;
+        rendering = renderingTextHardware;
     else if (a && a->hasSoftwareDevice && a->softwareUsable)
-        rendering = 2211;
+        rendering = renderingTextSoftware;
     char text[renderingSize] = "";
     LoadStringA(app.instance, rendering, text, renderingSize);
     SetDlgItemTextA(dialog, renderingText, text);
@@ -313,6 +313,6 @@ void OpenDisplaySettingsDialog(HWND owner)
     CSaverApp* app = saverAppForWindowProc;
     if (!app)
         return;
-    WORD id = app->adapterCount > 1 && !app->singleScreenOnly ? media::displayDialogMultiId : media::displayDialogSingleId;
+    WORD id = app->adapterCount > 1 && !app->singleScreenOnly ? displayDialogMultiId : displayDialogSingleId;
     DialogBoxParamA(app->instance, MAKEINTRESOURCEA(id), owner, DisplaySettingsDialogProc, 0);
 }

@@ -8,6 +8,7 @@
 #include "display/device_enum.h"
 #include "display/monitor_enumeration.h"
 #include "display/screen_key.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/registry_values.h"
 #include "shell/saver_app.h"
@@ -277,10 +278,8 @@ HRESULT CSaverApp::CreateFullscreenDevice(ScreenDevice& screen)
                                         &screen.presentParams, &screen.device);
         if (SUCCEEDED(result)) {
             result = ApproveFullscreenDevice(screen.device);
-            if (FAILED(result)) {
-                screen.device->Release();
-                screen.device = nullptr;
-            }
+            if (FAILED(result))
+                win32::SafeRelease(screen.device);
         }
         if (SUCCEEDED(result))
             break;
@@ -429,10 +428,7 @@ void CSaverApp::TearDownScreenDevice(DWORD index)
         OnDeviceDestroyed();
         screen.created = FALSE;
     }
-    if (activeDevice) {
-        activeDevice->Release();
-        activeDevice = nullptr;
-    }
+    win32::SafeRelease(activeDevice);
     screen.device = nullptr;
 }
 
@@ -441,8 +437,5 @@ void CSaverApp::ReleaseScreenDevices()
     for (DWORD i = 0; i < screenDeviceCount; ++i)
         TearDownScreenDevice(i);
     screenDeviceCount = 0;
-    if (direct3D) {
-        direct3D->Release();
-        direct3D = nullptr;
-    }
+    win32::SafeRelease(direct3D);
 }

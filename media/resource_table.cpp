@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "media/dialog_templates.h"
+#include "media/resource_ids.h"
 
 #define TW_MEDIA(id)                          \
     extern "C" const BYTE tw_media_##id[];    \
@@ -29,41 +30,44 @@ namespace media {
 
 const win32::ModuleResources& ModuleResourceTable()
 {
-#define TW_ENTRY(id) {"DDS", id, tw_media_##id, tw_media_##id##_size}
+    // The blobs are named by the numbers in the media files' names.
+#define TW_ENTRY(id, number) {"DDS", id, tw_media_##number, tw_media_##number##_size}
     static const win32::ResourceEntry resources[] = {
-        {"ICON", 101, tw_media_101, tw_media_101_size},
-        TW_ENTRY(107), TW_ENTRY(108), TW_ENTRY(109), TW_ENTRY(110), TW_ENTRY(111), TW_ENTRY(112),
-        TW_ENTRY(139), TW_ENTRY(140), TW_ENTRY(141), TW_ENTRY(145), TW_ENTRY(149),
+        {"ICON", saverIconId, tw_media_101, tw_media_101_size},
+        TW_ENTRY(kSkyFirstFace, 107), TW_ENTRY(kSkyFirstFace + 1, 108), TW_ENTRY(kSkyFirstFace + 2, 109),
+        TW_ENTRY(kSkyFirstFace + 3, 110), TW_ENTRY(kSkyFirstFace + 4, 111), TW_ENTRY(kSkyFirstFace + 5, 112),
+        TW_ENTRY(kSailMesh, 139), TW_ENTRY(kHullMesh, 140), TW_ENTRY(kHullTexture, 141),
+        TW_ENTRY(kSurfSound, 145), TW_ENTRY(kWaterEffect, 149),
     };
 #undef TW_ENTRY
     static const win32::StringEntry strings[] = {
-        {1000, "Ocean"},
-        {2100, "There was an unspecified problem with this screen saver."},
-        {2101, "Direct3D 8.0 could not be initialized.  Please install the latest version of DirectX."},
-        {2102, "Could not initialize the screen saver."},
-        {2103, "Could not create the Direct3D device."},
-        {2104, "Could not find any compatible Direct3D devices."},
-        {2105, "No hardware-accelerated Direct3D devices were found."},
-        {2106, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator."},
-        {2107, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator with the current desktop display settings."},
-        {2108, "Could not load required media."},
-        {2109, "Could not reset the Direct3D device."},
-        {2110, "Not enough memory."},
-        {2111, "Not enough video memory."},
-        {2112, "No preview available"},
-        {2200, "This video adapter supports hardware 3D rendering.  This screen saver can be displayed on this monitor."},
-        {2201, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {2202, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware or software.  This screen saver cannot be displayed on this monitor."},
-        {2203, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
-        {2204, "This video adapter does not support hardware 3D rendering.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {2205, "This video adapter does not support hardware 3D rendering.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
-        {2206, "This video adapter does not support hardware 3D rendering.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
-        {2207, "The video adapter supports hardware 3D rendering, but it has been disabled.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {2208, "This video adapter supports hardware 3D rendering, but it has been disabled.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
-        {2209, "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
-        {2210, "The screen saver can use hardware 3D rendering on this monitor."},
-        {2211, "The screen saver can use software 3D rendering on this monitor."},
-        {2212, "The screen saver cannot be displayed on this monitor."},
+        {titleStringId, "Ocean"},
+        {errorTextGeneric, "There was an unspecified problem with this screen saver."},
+        {errorTextNoDirect3D, "Direct3D 8.0 could not be initialized.  Please install the latest version of DirectX."},
+        {errorTextSaverInit, "Could not initialize the screen saver."},
+        {errorTextCreateDevice, "Could not create the Direct3D device."},
+        {errorTextNoCompatibleDevice, "Could not find any compatible Direct3D devices."},
+        {errorTextNoHardwareDevice, "No hardware-accelerated Direct3D devices were found."},
+        {errorTextMissingHardwareFeature, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator."},
+        {errorTextMissingFeatureAtDesktopMode, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator with the current desktop display settings."},
+        {errorTextMediaNotFound, "Could not load required media."},
+        {errorTextResetDevice, "Could not reset the Direct3D device."},
+        {errorTextOutOfMemory, "Not enough memory."},
+        {errorTextOutOfVideoMemory, "Not enough video memory."},
+        {errorTextNoPreview, "No preview available"},
+        {helpTextHardware, "This video adapter supports hardware 3D rendering.  This screen saver can be displayed on this monitor."},
+        {helpTextHardwareLacksSoftwareUsed, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
+        {helpTextHardwareLacksSoftwareLacks, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware or software.  This screen saver cannot be displayed on this monitor."},
+        {helpTextHardwareLacksNoSoftware, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
+        {helpTextNoHardwareSoftwareUsed, "This video adapter does not support hardware 3D rendering.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
+        {helpTextNoHardwareSoftwareLacks, "This video adapter does not support hardware 3D rendering.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
+        {helpTextNoHardwareNoSoftware, "This video adapter does not support hardware 3D rendering.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
+        {helpTextDisabledSoftwareUsed, "The video adapter supports hardware 3D rendering, but it has been disabled.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
+        {helpTextDisabledSoftwareLacks, "This video adapter supports hardware 3D rendering, but it has been disabled.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
+        {helpTextDisabledNoSoftware, "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
+        {renderingTextHardware, "The screen saver can use hardware 3D rendering on this monitor."},
+        {renderingTextSoftware, "The screen saver can use software 3D rendering on this monitor."},
+        {renderingTextNone, "The screen saver cannot be displayed on this monitor."},
     };
     static size_t dialogCount = 0;
     static const win32::DialogEntry* dialogs = DialogTemplates(&dialogCount);

@@ -13,17 +13,8 @@
 #include <new>
 
 namespace {
-constexpr DWORD kSystemMemory = 0x110; // D3DXMESH_SYSTEMMEM
-constexpr DWORD kOptimizeFlags = 0x07000000; // compact, attribute sort, vertex cache
-
-template <class T>
-void ReleaseAndClear(T*& object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
+constexpr DWORD kSystemMemory = D3DXMESH_SYSTEMMEM;
+constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
 // Copies `bytes` from one lockable buffer into another.
 template <class From, class To>
@@ -56,24 +47,20 @@ HRESULT CXFileMesh::CreateFromResource(IDirect3DDevice8* device, WORD id)
     if (!bytes)
         return E_FAIL;
 
-    ID3DXBuffer* adjacency = nullptr;
-    ID3DXBuffer* materialBuffer = nullptr;
+    win32::ComPtr<ID3DXBuffer> adjacency;
+    win32::ComPtr<ID3DXBuffer> materialBuffer;
     DWORD count = 0;
     ID3DXMesh* loaded = nullptr;
     HRESULT hr = D3DXLoadMeshFromXInMemory(const_cast<BYTE*>(bytes), size, kSystemMemory, device, &adjacency,
                                            &materialBuffer, &count, &loaded);
     if (FAILED(hr))
         return hr;
-    ReleaseAndClear(mesh);
-    mesh = loaded;
+    mesh.attach(loaded);
 
     hr = mesh->OptimizeInplace(kOptimizeFlags, static_cast<const DWORD*>(adjacency->GetBufferPointer()), nullptr,
                                nullptr, nullptr);
-    if (FAILED(hr)) {
-        ReleaseAndClear(adjacency);
-        ReleaseAndClear(materialBuffer);
+    if (FAILED(hr))
         return hr;
-    }
 
     if (materialBuffer && count > 0) {
         materials = new (std::nothrow) D3DMATERIAL8[count];
@@ -95,8 +82,6 @@ HRESULT CXFileMesh::CreateFromResource(IDirect3DDevice8* device, WORD id)
             }
         }
     }
-    ReleaseAndClear(adjacency);
-    ReleaseAndClear(materialBuffer);
     return S_OK;
 }
 
@@ -107,8 +92,7 @@ HRESULT CXFileMesh::SetVertexFormat(IDirect3DDevice8* device, DWORD format)
     ID3DXMesh* clone = nullptr;
     if (FAILED(mesh->CloneMeshFVF(kSystemMemory, format, device, &clone)))
         return E_FAIL;
-    mesh->Release();
-    mesh = clone;
+    mesh.attach(clone);
     D3DXComputeNormals(mesh, nullptr);
     return S_OK;
 }
@@ -117,13 +101,13 @@ void CXFileMesh::Destroy()
 {
     if (textures) {
         for (DWORD i = 0; i < materialCount; ++i)
-            ReleaseAndClear(textures[i]);
+            win32::SafeRelease(textures[i]);
         delete[] textures;
         textures = nullptr;
     }
     delete[] materials;
     materials = nullptr;
-    ReleaseAndClear(mesh);
+    mesh.reset();
     materialCount = 0;
 }
 
@@ -147,35 +131,28 @@ HRESULT LoadMeshFromResource(WORD id, DWORD format, DWORD stride, UINT* vertexCo
         vertices > 65535 || vertices == 0 || faces == 0)
         return ErrMediaNotFound;
 
-    IDirect3DIndexBuffer8* indices = nullptr;
-    IDirect3DVertexBuffer8* vertexData = nullptr;
+    win32::ComPtr<IDirect3DIndexBuffer8> indices;
+    win32::ComPtr<IDirect3DVertexBuffer8> vertexData;
     HRESULT hr = device->CreateIndexBuffer(faces * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices);
     if (SUCCEEDED(hr)) {
-        IDirect3DIndexBuffer8* source = nullptr;
+        win32::ComPtr<IDirect3DIndexBuffer8> source;
         hr = mesh->GetIndexBuffer(&source);
-        if (SUCCEEDED(hr)) {
-            hr = CopyBuffer(source, indices, faces * 3 * 2);
-            source->Release();
-        }
+        if (SUCCEEDED(hr))
+            hr = CopyBuffer(source.get(), indices.get(), faces * 3 * 2);
     }
     if (SUCCEEDED(hr))
         hr = device->CreateVertexBuffer(vertices * stride, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vertexData);
     if (SUCCEEDED(hr)) {
-        IDirect3DVertexBuffer8* source = nullptr;
+        win32::ComPtr<IDirect3DVertexBuffer8> source;
         hr = mesh->GetVertexBuffer(&source);
-        if (SUCCEEDED(hr)) {
-            hr = CopyBuffer(source, vertexData, vertices * stride);
-            source->Release();
-        }
+        if (SUCCEEDED(hr))
+            hr = CopyBuffer(source.get(), vertexData.get(), vertices * stride);
     }
-    if (FAILED(hr)) {
-        ReleaseAndClear(indices);
-        ReleaseAndClear(vertexData);
+    if (FAILED(hr))
         return hr;
-    }
     *vertexCount = vertices;
     *faceCount = faces;
-    *vertexBuffer = vertexData;
-    *indexBuffer = indices;
+    *vertexBuffer = vertexData.detach();
+    *indexBuffer = indices.detach();
     return S_OK;
 }

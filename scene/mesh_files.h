@@ -5,8 +5,8 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
-
-struct ID3DXMesh;
+#include "platform/d3dx8/d3dx8mesh.h"
+#include "platform/win32/com_ptr.h"
 
 class CXFileMesh {
 public:
@@ -20,7 +20,7 @@ public:
     void Destroy();
 
     char name[512] = "";
-    ID3DXMesh* mesh = nullptr;
+    win32::ComPtr<ID3DXMesh> mesh;
     DWORD materialCount = 0;
     D3DMATERIAL8* materials = nullptr;
     IDirect3DTexture8** textures = nullptr;

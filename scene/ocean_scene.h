@@ -4,6 +4,7 @@
 // framework's; the hooks that drive scenes are the ocean application's.
 #pragma once
 
+#include "media/resource_ids.h"
 #include "scene/cruise_camera.h"
 #include "scene/scene_params.h"
 #include "scene/scene_mesh.h"
@@ -45,12 +46,3 @@ public:
     ViewSplit half = WholeView;
 };
 
-// The ids of the scene's media.
-enum : WORD {
-    kSkyFirstFace = 107,
-    kSailMesh = 139,
-    kHullMesh = 140,
-    kHullTexture = 141,
-    kSurfSound = 145,
-    kWaterEffect = 149,
-};

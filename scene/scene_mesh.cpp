@@ -22,17 +22,13 @@ const char kMeshShaderText[] =
     "mov oT0.xy, v7\n";
 
 // Stream 0: position in v0, normal in v3, texture coordinates in v7.
-const DWORD kMeshShaderDeclaration[5] = {0x20000000, 0x40020000, 0x40020003, 0x40010007, 0xFFFFFFFF};
-
-namespace {
-template <class T>
-void Replace(T*& held, T* fresh)
-{
-    if (held)
-        held->Release();
-    held = fresh;
-}
-} // namespace
+const DWORD kMeshShaderDeclaration[5] = {
+    D3DVSD_STREAM(0),
+    D3DVSD_REG(0, D3DVSDT_FLOAT3),
+    D3DVSD_REG(3, D3DVSDT_FLOAT3),
+    D3DVSD_REG(7, D3DVSDT_FLOAT2),
+    D3DVSD_END(),
+};
 
 void CSceneMesh::Load(WORD meshId, WORD textureId)
 {
@@ -42,19 +38,19 @@ void CSceneMesh::Load(WORD meshId, WORD textureId)
     if (SUCCEEDED(LoadMeshFromResource(meshId, kVertexFormat, kVertexStride, &vertices, &faces, &vb, &ib))) {
         vertexCount = vertices;
         faceCount = faces;
-        Replace(vertexBuffer, vb);
-        Replace(indexBuffer, ib);
+        vertexBuffer.attach(vb);
+        indexBuffer.attach(ib);
     }
     IDirect3DTexture8* loaded = nullptr;
     if (SUCCEEDED(CreateTextureFromResource(textureId, &loaded)) && loaded)
-        Replace(texture, loaded);
+        texture.attach(loaded);
 }
 
 void CSceneMesh::Release()
 {
-    Replace(texture, static_cast<IDirect3DTexture8*>(nullptr));
-    Replace(indexBuffer, static_cast<IDirect3DIndexBuffer8*>(nullptr));
-    Replace(vertexBuffer, static_cast<IDirect3DVertexBuffer8*>(nullptr));
+    texture.reset();
+    indexBuffer.reset();
+    vertexBuffer.reset();
     vertexCount = 0;
     faceCount = 0;
 }

@@ -3,7 +3,9 @@
 // fixed light. Loading the X files is mesh_files; the pose comes from the sea.
 #pragma once
 
+#include "platform/d3d8/d3d8.h"
 #include "platform/d3dx8/d3dx8math.h"
+#include "platform/win32/com_ptr.h"
 
 class CSceneMesh {
 public:
@@ -21,15 +23,15 @@ public:
     // Texture, then index buffer, then vertex buffer; the mesh is empty after.
     void Release();
 
-    static constexpr DWORD kVertexFormat = 0x112; // position + normal + one 2D texture coordinate
+    static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
     static constexpr UINT kVertexStride = 32;
 
     D3DXMATRIX world{D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)};
-    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+    win32::ComPtr<IDirect3DVertexBuffer8> vertexBuffer;
     UINT vertexCount = 0;
-    IDirect3DIndexBuffer8* indexBuffer = nullptr;
+    win32::ComPtr<IDirect3DIndexBuffer8> indexBuffer;
     UINT faceCount = 0;
-    IDirect3DTexture8* texture = nullptr;
+    win32::ComPtr<IDirect3DTexture8> texture;
 };
 
 // The mesh shader's program text and its stream declaration.

@@ -23,8 +23,8 @@ ViewSplit ChooseSplit(DWORD screenDeviceCount, DWORD allScreensSame, DWORD* spli
 
 HRESULT AcceptMeshShaderDevice(const D3DCAPS8& caps, DWORD behaviour)
 {
-    constexpr DWORD hardwareOrMixed = 0x40 | 0x80;
-    if ((behaviour & hardwareOrMixed) && caps.VertexShaderVersion < 0xFFFE0100u)
+    constexpr DWORD hardwareOrMixed = D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING;
+    if ((behaviour & hardwareOrMixed) && caps.VertexShaderVersion < D3DVS_VERSION(1, 0))
         return E_FAIL;
     return S_OK;
 }

@@ -20,9 +20,9 @@ struct SliderRange {
 };
 
 constexpr SliderRange sliderRanges[] = {
-    {1018, 0, 100}, // speed
-    {1020, 0, 100}, // wind strength
-    {1021, 0, 8},   // water quality
+    {speedSlider, 0, 100},
+    {windStrengthSlider, 0, 100},
+    {waterQualitySlider, 0, 8},
 };
 
 // The user's choices are lost when OK cannot store them, so OK says so; the

@@ -4,12 +4,9 @@
 // registry held when the dialog opened.
 #pragma once
 
+#include "media/resource_ids.h"
 #include "platform/win32/dialog.h"
 #include "settings/saver_settings.h"
-
-inline constexpr int displaySettingsButton = 1006;
-inline constexpr int soundSettingsButton = 1007;
-inline constexpr int visitOnlineButton = 1019;
 
 // What the dialog works on, given as DialogBoxParamA's init parameter: the
 // saver's settings table and the application's ways to store it, read it

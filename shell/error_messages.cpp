@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "media/resource_ids.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/window.h"
 #include "shell/saver_app.h"
@@ -15,35 +16,33 @@ struct ErrorTextRow {
     UINT stringId;
 };
 
-constexpr UINT genericTextId = 2100;
-
 constexpr ErrorTextRow errorTexts[] = {
-    {E_FAIL, 2100},
-    {ErrNoDirect3D, 2101},
-    {ErrSaverInit, 2102},
-    {ErrCreateDevice, 2103},
-    {ErrNoCompatibleDevice, 2104},
-    {ErrNoHardwareDevice, 2105},
-    {ErrMissingHardwareFeature, 2106},
-    {ErrMissingFeatureAtDesktopMode, 2107},
-    {ErrMediaNotFound, 2108},
-    {ErrResetDevice, 2109},
-    {E_OUTOFMEMORY, 2110},
-    {D3DERR_OUTOFVIDEOMEMORY, 2111},
-    {ErrNoPreview, 2112},
+    {E_FAIL, errorTextGeneric},
+    {ErrNoDirect3D, errorTextNoDirect3D},
+    {ErrSaverInit, errorTextSaverInit},
+    {ErrCreateDevice, errorTextCreateDevice},
+    {ErrNoCompatibleDevice, errorTextNoCompatibleDevice},
+    {ErrNoHardwareDevice, errorTextNoHardwareDevice},
+    {ErrMissingHardwareFeature, errorTextMissingHardwareFeature},
+    {ErrMissingFeatureAtDesktopMode, errorTextMissingFeatureAtDesktopMode},
+    {ErrMediaNotFound, errorTextMediaNotFound},
+    {ErrResetDevice, errorTextResetDevice},
+    {E_OUTOFMEMORY, errorTextOutOfMemory},
+    {D3DERR_OUTOFVIDEOMEMORY, errorTextOutOfVideoMemory},
+    {ErrNoPreview, errorTextNoPreview},
 };
 
 } // namespace
 
 BOOL CSaverApp::LookupErrorText(HRESULT code, char* buffer, DWORD size)
 {
-    UINT id = genericTextId;
+    UINT id = errorTextGeneric;
     for (const ErrorTextRow& row : errorTexts)
         if (row.code == code)
             id = row.stringId;
     if (buffer && size > 0)
         LoadStringA(nullptr, id, buffer, static_cast<int>(size));
-    return id != genericTextId;
+    return id != errorTextGeneric;
 }
 
 HRESULT CSaverApp::ShowErrorMessage(HRESULT code)

@@ -22,7 +22,6 @@ COceanSaverApp* oceanAppForDialogProc = nullptr;
 
 namespace {
 
-constexpr UINT titleStringId = 1000;
 
 // The configuration dialog's view of the application.
 class ConfigHost final : public ConfigDialogHost {
@@ -37,7 +36,7 @@ public:
     void ShowSoundSettings(HWND dialog) override
     {
         SoundDialogState state{app.ambientSound, app.soundVolume, app.soundBalance, app.soundMute};
-        DialogBoxParamA(app.instance, MAKEINTRESOURCEA(media::soundDialogId), dialog, SoundDialogProc,
+        DialogBoxParamA(app.instance, MAKEINTRESOURCEA(soundDialogId), dialog, SoundDialogProc,
                         reinterpret_cast<LPARAM>(&state));
     }
 
@@ -183,6 +182,6 @@ HRESULT COceanSaverApp::OnDeviceDestroyed()
 void COceanSaverApp::ShowConfigDialog()
 {
     ConfigHost host(*this);
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(media::configDialogId), parentWindow, ConfigDialogProc,
+    DialogBoxParamA(instance, MAKEINTRESOURCEA(configDialogId), parentWindow, ConfigDialogProc,
                     reinterpret_cast<LPARAM>(&host));
 }

@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/process.h"
 #include "shell/hosted_mode.h"
@@ -120,10 +121,7 @@ int CSaverApp::Execute()
     }
 
     FreeAdapterRecords();
-    if (direct3D) {
-        direct3D->Release();
-        direct3D = nullptr;
-    }
+    win32::SafeRelease(direct3D);
     return 0;
 }
 

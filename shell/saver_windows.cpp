@@ -2,6 +2,7 @@
 // handling, and the preview's start-up pause. Input ends only full-screen
 // saving; every mode ends when its window goes away. The hosted window is
 // disabled: the host owns the input.
+#include "media/resource_ids.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/module_resources.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr char windowClassName[] = "SaverWindowClass";
-constexpr WORD saverIconId = 101;
 constexpr UINT_PTR previewTimerId = 1;
 constexpr UINT previewPauseMs = 500;
 constexpr DWORD testWindowStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;

@@ -4,6 +4,7 @@
 #include "sound/ambient_sound.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/win32/module_resources.h"
 
@@ -61,8 +62,7 @@ void CAmbientSound::ReleaseBuffer()
     if (!buffer)
         return;
     buffer->Stop();
-    buffer->Release();
-    buffer = nullptr;
+    buffer.reset();
 }
 
 void CAmbientSound::Start(WORD resourceId, bool prepareOnly)
@@ -95,19 +95,17 @@ void CAmbientSound::Start(WORD resourceId, bool prepareOnly)
     desc.dwBufferBytes = dataBytes;
     desc.lpwfxFormat = &format;
 
-    IDirectSoundBuffer* created = nullptr;
+    win32::ComPtr<IDirectSoundBuffer> created;
     if (FAILED(soundDevice->CreateSoundBuffer(&desc, &created, nullptr)) || !created)
         return;
     void* part1 = nullptr;
     void* part2 = nullptr;
     DWORD bytes1 = 0, bytes2 = 0;
-    if (FAILED(created->Lock(0, dataBytes, &part1, &bytes1, &part2, &bytes2, 0))) {
-        created->Release();
+    if (FAILED(created->Lock(0, dataBytes, &part1, &bytes1, &part2, &bytes2, 0)))
         return;
-    }
     std::memcpy(part1, wave + kHeaderBytes, bytes1);
     created->Unlock(part1, bytes1, part2, bytes2);
-    buffer = created;
+    buffer = std::move(created);
 
     SetVolumeValue(volume);
     SetPanValue(pan);
@@ -141,13 +139,7 @@ void CAmbientSound::SetPanValue(int value)
 
 void CAmbientSound::Close()
 {
-    if (buffer) {
-        buffer->Release();
-        buffer = nullptr;
-    }
-    if (soundDevice) {
-        soundDevice->Release();
-        soundDevice = nullptr;
-    }
+    buffer.reset();
+    soundDevice.reset();
     initialized = false;
 }

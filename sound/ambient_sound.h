@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/dsound/dsound.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/types.h"
 
 class CAmbientSound {
@@ -24,8 +25,8 @@ public:
     int volume = 0;  // 0 (-30 dB) to 100 (full)
     int pan = 0;     // 0 left, 50 centred, 100 right; given by Create
     bool initialized = false;
-    IDirectSound* soundDevice = nullptr;
-    IDirectSoundBuffer* buffer = nullptr;
+    win32::ComPtr<IDirectSound> soundDevice;
+    win32::ComPtr<IDirectSoundBuffer> buffer;
 
 private:
     void ReleaseBuffer();

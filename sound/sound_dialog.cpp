@@ -8,7 +8,6 @@ namespace {
 // The open dialog's state; the dialog is modal, so there is at most one.
 SoundDialogState* openState = nullptr;
 
-constexpr WORD surfResource = 145;
 constexpr int noneSchema = 0; // the sorted list keeps "None" before "Surf"
 constexpr int surfSchema = 1;
 
@@ -35,7 +34,7 @@ void Init(SoundDialogState& state, HWND dialog)
     SendDlgItemMessageA(dialog, soundSchemaList, CB_ADDSTRING, 0, (LPARAM) "Surf");
     SendDlgItemMessageA(dialog, soundSchemaList, CB_SETCURSEL, state.mute == 0 ? surfSchema : noneSchema, 0);
     state.player.Create(dialog, (int)state.volume - 1, (int)state.balance - 1);
-    state.player.Start(surfResource, true);
+    state.player.Start(kSurfSound, true);
     state.player.SetStopped(state.mute == 1);
 }
 

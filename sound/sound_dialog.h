@@ -4,12 +4,9 @@
 // is the configuration dialog's business.
 #pragma once
 
+#include "media/resource_ids.h"
 #include "platform/win32/dialog.h"
 #include "sound/ambient_sound.h"
-
-inline constexpr int soundVolumeSlider = 1021;
-inline constexpr int soundBalanceSlider = 1002;
-inline constexpr int soundSchemaList = 1024;
 
 // What the dialog edits, given as DialogBoxParamA's init parameter: the stored
 // values, changed only by OK, and the player that lets them be heard meanwhile.

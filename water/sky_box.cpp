@@ -32,15 +32,11 @@ constexpr Corner kStrips[6][4] = {
 // From the copy the prefetch scaled, when it made one; the same pixels either way.
 void CopyFaceIntoCube(WORD id, IDirect3DTexture8* face, IDirect3DCubeTexture8* cube, int cubeFace)
 {
-    IDirect3DSurface8* source = nullptr;
-    IDirect3DSurface8* target = nullptr;
+    win32::ComPtr<IDirect3DSurface8> source;
+    win32::ComPtr<IDirect3DSurface8> target;
     if (SUCCEEDED(cube->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(cubeFace), 0, &target)) &&
         !LoadSurfaceFromPrefetchedResource(id, target) && SUCCEEDED(face->GetSurfaceLevel(0, &source)))
         D3DXLoadSurfaceFromSurface(target, nullptr, nullptr, source, nullptr, nullptr, D3DX_DEFAULT, 0);
-    if (target)
-        target->Release();
-    if (source)
-        source->Release();
 }
 
 } // namespace
@@ -65,19 +61,8 @@ CSkyBox* CSkyBox::Create(IDirect3DDevice8* device, WORD firstId, float edge)
     }
 
     for (int i = 0; i < 6; ++i)
-        sky->faceTextures[kSlotOfFace[i]] = loaded[i];
+        sky->faceTextures[kSlotOfFace[i]].attach(loaded[i]);
     return sky;
-}
-
-CSkyBox::~CSkyBox()
-{
-    for (IDirect3DTexture8*& face : faceTextures)
-        if (face) {
-            face->Release();
-            face = nullptr;
-        }
-    if (environmentCube)
-        environmentCube->Release();
 }
 
 HRESULT CSkyBox::Draw(IDirect3DDevice8* device, const D3DMATRIX& view) const

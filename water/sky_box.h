@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/win32/com_ptr.h"
 
 class CSkyBox {
 public:
@@ -13,7 +14,6 @@ public:
     static CSkyBox* Create(IDirect3DDevice8* device, WORD firstId, float edge);
 
     CSkyBox() = default;
-    ~CSkyBox();
     CSkyBox(const CSkyBox&) = delete;
     CSkyBox& operator=(const CSkyBox&) = delete;
 
@@ -23,10 +23,10 @@ public:
 
     // Drawing slot of each cube face (cube face i is resource firstId + i).
     static constexpr int kSlotOfFace[6] = {1, 0, 3, 2, 4, 5};
-    static constexpr DWORD kVertexFormat = 0x102; // position + one 2D texture coordinate
+    static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_TEX1;
     static constexpr UINT kCubeEdge = 128;
 
-    IDirect3DTexture8* faceTextures[6] = {};
-    IDirect3DCubeTexture8* environmentCube = nullptr;
+    win32::ComPtr<IDirect3DTexture8> faceTextures[6];
+    win32::ComPtr<IDirect3DCubeTexture8> environmentCube;
     float edgeLength = 1.0f;
 };

@@ -13,12 +13,12 @@ HRESULT CWaterSurface::SetupShading(WORD effectId, const CSkyBox* sky)
     const HRESULT hr = CreateEffectFromResource(device, effectId, &created);
     if (FAILED(hr))
         return hr;
-    effect.Reset(created);
+    effect.attach(created);
 
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
     effect->SetMatrix("mENV", &identity);
-    effect->SetTexture("tENV", sky ? sky->environmentCube : nullptr);
+    effect->SetTexture("tENV", sky ? sky->environmentCube.get() : nullptr);
     effect->SetTechnique(nullptr);
 
     D3DMATERIAL8 material{};

@@ -12,15 +12,6 @@
 
 namespace {
 
-template <typename T>
-void ReleaseInto(T*& object)
-{
-    if (object) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 // The slab of water the grid must cover: y from -3 to +3.
 constexpr float kSlabHalfHeight = 3.0f;
 
@@ -49,8 +40,6 @@ CWaterSurface* CWaterSurface::Create(int quality, int windStrength)
 CWaterSurface::CWaterSurface(int columns_, int rows_, IDirect3DDevice8* device_, int windStrength)
     : WaveField(windStrength), device(device_), columns(columns_), rows(rows_)
 {
-    if (device)
-        device->AddRef();
     // Sixteen-bit indices must reach every vertex.
     const bool validGrid = columns >= 2 && rows >= 2 && columns * rows <= 0x10000;
     if (validGrid)
@@ -62,12 +51,7 @@ CWaterSurface::CWaterSurface(int columns_, int rows_, IDirect3DDevice8* device_,
     }
 }
 
-CWaterSurface::~CWaterSurface()
-{
-    ReleaseInto(indexBuffer);
-    ReleaseInto(vertexBuffer);
-    ReleaseInto(device);
-}
+CWaterSurface::~CWaterSurface() = default;
 
 void CWaterSurface::CreateVertexBuffer()
 {
@@ -75,13 +59,13 @@ void CWaterSurface::CreateVertexBuffer()
         return;
     const UINT length = static_cast<UINT>(columns * rows) * sizeof(water::WaterVertex);
     if (FAILED(device->CreateVertexBuffer(length, 0, kVertexFormat, D3DPOOL_MANAGED, &vertexBuffer))) {
-        vertexBuffer = nullptr;
+        vertexBuffer.detach(); // a failed call hands over no reference, whatever it left here
         return;
     }
     BYTE* data = nullptr;
     if (FAILED(vertexBuffer->Lock(0, 0, &data, 0)) || !data) {
         // Without its colours and border normals the buffer is of no use.
-        ReleaseInto(vertexBuffer);
+        vertexBuffer.reset();
         return;
     }
     auto* vertices = reinterpret_cast<water::WaterVertex*>(data);
@@ -101,12 +85,12 @@ void CWaterSurface::CreateIndexBuffer()
     const UINT length = static_cast<UINT>((rows - 1) * (columns - 1)) * 12;
     if (FAILED(device->CreateIndexBuffer(length, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
                                          &indexBuffer))) {
-        indexBuffer = nullptr;
+        indexBuffer.detach(); // a failed call hands over no reference, whatever it left here
         return;
     }
     BYTE* data = nullptr;
     if (FAILED(indexBuffer->Lock(0, 0, &data, 0)) || !data) {
-        ReleaseInto(indexBuffer);
+        indexBuffer.reset();
         return;
     }
     WriteGridIndices(columns, rows, reinterpret_cast<uint16_t*>(data));

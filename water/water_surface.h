@@ -5,9 +5,10 @@
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/d3dx8/d3dx8effect.h"
 #include "platform/d3dx8/d3dx8math.h"
+#include "platform/win32/com_ptr.h"
 #include "water/grid_fill.h"
-#include "water/water_shading.h"
 #include "water/wave_field.h"
 
 #include <memory>
@@ -57,14 +58,14 @@ public:
 
     static constexpr DWORD kVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
 
-    IDirect3DDevice8* device = nullptr;
+    win32::ComPtr<IDirect3DDevice8> device;
     int columns = 0;
     int rows = 0;
-    IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+    win32::ComPtr<IDirect3DVertexBuffer8> vertexBuffer;
     water::WaterVertex* lockedVertices = nullptr;
-    IDirect3DIndexBuffer8* indexBuffer = nullptr;
+    win32::ComPtr<IDirect3DIndexBuffer8> indexBuffer;
     D3DXVECTOR4 gridCorners[4] = {};
-    water::ShadingEffect effect;
+    win32::ComPtr<ID3DXEffect> effect;
 
 private:
     void CreateVertexBuffer();

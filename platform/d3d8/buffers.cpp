@@ -56,7 +56,7 @@ template <class I, class D>
 HRESULT Buffer<I, D>::QueryInterface(REFIID riid, void** out)
 {
     const IID& own = desc.Type == D3DRTYPE_VERTEXBUFFER ? IID_IDirect3DVertexBuffer8 : IID_IDirect3DIndexBuffer8;
-    return queryChain(static_cast<I*>(this), riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &own});
+    return this->queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &own});
 }
 
 template <class I, class D>

@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "platform/d3d8/com_object.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/win32/com_object.h"
 
 namespace d3d8 {
 
@@ -24,7 +25,7 @@ struct BufferStorage {
 };
 
 template <class Interface, class Desc>
-class Buffer final : public ComObject<Interface> {
+class Buffer final : public win32::ComObject<Interface> {
 public:
     Buffer(IDirect3DDevice8* owner, Device* glOwner, const Desc& d);
 

@@ -86,7 +86,7 @@ void Device::lastReleased()
 
 HRESULT Device::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(static_cast<IDirect3DDevice8*>(this), riid, out, {&IID_IUnknown, &IID_IDirect3DDevice8});
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DDevice8});
 }
 
 void Device::makeCurrent()

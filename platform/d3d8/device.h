@@ -20,7 +20,7 @@ struct SDL_Window;
 
 namespace d3d8 {
 
-class Device final : public ComObject<IDirect3DDevice8> {
+class Device final : public win32::ComObject<IDirect3DDevice8> {
 public:
     static HRESULT create(Direct3D* d3d, UINT adapter, SDL_Window* window, HWND focus, DWORD behaviour,
                           D3DPRESENT_PARAMETERS* params, Device** out);

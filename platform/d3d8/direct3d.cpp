@@ -158,7 +158,7 @@ void* Direct3D::takeProbeContext()
 
 HRESULT Direct3D::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(static_cast<IDirect3D8*>(this), riid, out, {&IID_IUnknown, &IID_IDirect3D8});
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3D8});
 }
 
 HRESULT Direct3D::RegisterSoftwareDevice(void*)

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/d3d8/com_object.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/win32/com_object.h"
 
 namespace d3d8 {
 
@@ -26,7 +27,7 @@ struct GlFacts {
     DriverQuirks quirks;
 };
 
-class Direct3D final : public ComObject<IDirect3D8> {
+class Direct3D final : public win32::ComObject<IDirect3D8> {
 public:
     // Null when SDL video or a GL 3.3 core context is not available.
     static Direct3D* create();

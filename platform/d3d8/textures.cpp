@@ -142,8 +142,7 @@ template class TextureObject<IDirect3DCubeTexture8>;
 
 HRESULT Texture::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(static_cast<IDirect3DTexture8*>(this), riid, out,
-                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** out)
@@ -163,8 +162,7 @@ HRESULT Texture::AddDirtyRect(const RECT*)
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(static_cast<IDirect3DCubeTexture8*>(this), riid, out,
-                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
 }
 
 HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out)
@@ -187,13 +185,13 @@ HRESULT CubeTexture::AddDirtyRect(D3DCUBEMAP_FACES face, const RECT*)
 // ---- surfaces
 
 Surface::Surface(IUnknown* owner, const IID& iid, IDirect3DDevice8* dev, TextureStore* s, UINT f, UINT l)
-    : container(owner), containerIid(&iid), device(dev), store(s), face(f), level(l), lockable(true)
+    : ComObject(owner), containerIid(&iid), device(dev), store(s), face(f), level(l), lockable(true)
 {
     s->levelDesc(l, &desc);
 }
 
 Surface::Surface(IDirect3DDevice8* dev, const D3DSURFACE_DESC& d, bool canLock, IUnknown* forwardTo)
-    : desc(d), container(forwardTo), containerIid(&IID_IDirect3DDevice8), device(dev), store(nullptr), face(0),
+    : ComObject(forwardTo), desc(d), containerIid(&IID_IDirect3DDevice8), device(dev), store(nullptr), face(0),
       level(0), lockable(canLock)
 {
     if (lockable) {
@@ -202,34 +200,21 @@ Surface::Surface(IDirect3DDevice8* dev, const D3DSURFACE_DESC& d, bool canLock, 
         own.pitch = d.Width * BytesPerTexel(d.Format);
         own.bytes.assign((size_t)own.pitch * d.Height, 0);
     }
-    if (!container)
+    if (!container())
         device->AddRef();
 }
 
 HRESULT Surface::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(static_cast<IDirect3DSurface8*>(this), riid, out, {&IID_IUnknown, &IID_IDirect3DSurface8});
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DSurface8});
 }
 
-ULONG Surface::AddRef()
+// A surface of its own holds its device until it is gone.
+void Surface::destroy()
 {
-    if (container)
-        return container->AddRef();
-    return ++refs;
-}
-
-ULONG Surface::Release()
-{
-    if (container)
-        return container->Release();
-    assert(refs > 0 && "Release without a matching reference on a surface");
-    ULONG left = --refs;
-    if (left == 0) {
-        IDirect3DDevice8* d = device;
-        delete this;
-        d->Release();
-    }
-    return left;
+    IDirect3DDevice8* d = device;
+    delete this;
+    d->Release();
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice8** out)
@@ -245,8 +230,8 @@ HRESULT Surface::GetContainer(REFIID riid, void** out)
 {
     if (!out)
         return D3DERR_INVALIDCALL;
-    if (container)
-        return container->QueryInterface(riid, out);
+    if (container())
+        return container()->QueryInterface(riid, out);
     return device->QueryInterface(riid, out);
 }
 

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d8/com_object.h"
+#include "platform/d3d8/d3d8.h"
+#include "platform/win32/com_object.h"
 
 namespace d3d8 {
 
@@ -56,7 +57,7 @@ public:
 
 // What the two texture kinds share as objects: device, priority, LOD, levels.
 template <class Interface>
-class TextureObject : public ComObject<Interface>, public BaseTextureImpl {
+class TextureObject : public win32::ComObject<Interface>, public BaseTextureImpl {
 public:
     explicit TextureObject(Device* owner);
     IDirect3DBaseTexture8* asBase() override { return this; }
@@ -108,7 +109,7 @@ public:
 // A surface: a texture level (its count is the texture's), an image surface
 // of its own, or the device's back buffer or depth buffer (counted with the
 // device, not lockable).
-class Surface final : public IDirect3DSurface8 {
+class Surface final : public win32::ComObject<IDirect3DSurface8> {
 public:
     // Level of a container.
     Surface(IUnknown* container, const IID& containerIid, IDirect3DDevice8* device, TextureStore* store, UINT face,
@@ -117,8 +118,6 @@ public:
     Surface(IDirect3DDevice8* device, const D3DSURFACE_DESC& desc, bool lockable, IUnknown* forwardTo);
 
     HRESULT QueryInterface(REFIID riid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice8** out) override;
     HRESULT GetContainer(REFIID riid, void** out) override;
     HRESULT GetDesc(D3DSURFACE_DESC* out) override;
@@ -129,14 +128,14 @@ public:
     Level* memory();  // null for a surface without texels of its own (back buffer)
 
 private:
-    IUnknown* const container;  // texture or device whose count this surface shares; null: own count
-    const IID* containerIid;
+    void destroy() override;
+
+    const IID* containerIid;  // of the texture or device whose count this surface shares
     IDirect3DDevice8* const device;
     TextureStore* const store;
     const UINT face, level;
     Level own;
     bool lockable;
-    ULONG refs = 1;
 };
 
 }  // namespace d3d8

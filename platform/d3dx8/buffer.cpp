@@ -12,12 +12,12 @@
 namespace d3dx8 {
 namespace {
 
-class Buffer final : public RefCounted<ID3DXBuffer> {
+class Buffer final : public win32::ComObject<ID3DXBuffer> {
 public:
     explicit Buffer(DWORD size) : bytes_(size) {}
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return answer(riid, out, {&IID_IUnknown, &IID_ID3DXBuffer});
+        return queryChain(riid, out, {&IID_IUnknown, &IID_ID3DXBuffer});
     }
     LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
     DWORD GetBufferSize() override { return DWORD(bytes_.size()); }

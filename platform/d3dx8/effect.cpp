@@ -31,7 +31,7 @@ D3DXPARAMETERTYPE typeOf(EffectParamType t)
     }
 }
 
-class Effect final : public RefCounted<ID3DXEffect> {
+class Effect final : public win32::ComObject<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice8* device, EffectDesc desc) : device_(device), desc_(std::move(desc)),
         textures_(desc_.params.size(), nullptr)
@@ -49,7 +49,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return answer(riid, out, {&IID_IUnknown, &IID_ID3DXEffect});
+        return queryChain(riid, out, {&IID_IUnknown, &IID_ID3DXEffect});
     }
 
     HRESULT GetDevice(LPDIRECT3DDEVICE8* ppDevice) override

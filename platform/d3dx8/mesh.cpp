@@ -32,7 +32,7 @@ DWORD usageOf(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software)
         | ((options & software) ? DWORD(D3DUSAGE_SOFTWAREPROCESSING) : 0);
 }
 
-class Mesh final : public RefCounted<ID3DXMesh> {
+class Mesh final : public win32::ComObject<ID3DXMesh> {
 public:
     static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
                           Mesh** out)
@@ -69,7 +69,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return answer(riid, out, {&IID_IUnknown, &IID_ID3DXBaseMesh, &IID_ID3DXMesh});
+        return queryChain(riid, out, {&IID_IUnknown, &IID_ID3DXBaseMesh, &IID_ID3DXMesh});
     }
 
     HRESULT DrawSubset(DWORD attrib) override

@@ -47,7 +47,7 @@ bool LayoutFromFvf(DWORD fvf, FvfLayout& out)
 namespace {
 
 template <class I, class Desc>
-class MemoryBuffer : public RefCounted<I> {
+class MemoryBuffer : public win32::ComObject<I> {
 public:
     MemoryBuffer(IDirect3DDevice8* device, UINT length, Desc desc, const IID& iid)
         : device_(device), bytes_(length), desc_(desc), iid_(iid)
@@ -63,7 +63,7 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return this->answer(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &iid_});
+        return this->queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &iid_});
     }
     HRESULT GetDevice(IDirect3DDevice8** ppDevice) override
     {

@@ -6,9 +6,8 @@
 
 #include "platform/win32/hresult.h"
 #include "platform/win32/types.h"
+#include "platform/win32/unknwn.h"
 
-struct IUnknown; // only passed as the (unsupported) aggregation outer object
-typedef IUnknown* LPUNKNOWN;
 typedef const GUID* LPCGUID;
 
 #define DS_OK S_OK
@@ -102,15 +101,10 @@ struct DSBCAPS {
 };
 typedef DSBCAPS* LPDSBCAPS;
 
-// IUnknown's own id is declared with the Direct3D interfaces; these objects
-// answer to it through QueryInterface all the same.
 inline constexpr IID IID_IDirectSound = {0x279AFA83, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 inline constexpr IID IID_IDirectSoundBuffer = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
 
-struct IDirectSoundBuffer {
-    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+struct IDirectSoundBuffer : IUnknown {
     virtual HRESULT GetCaps(LPDSBCAPS caps) = 0;
     virtual HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) = 0;
     virtual HRESULT GetFormat(LPWAVEFORMATEX format, DWORD sizeAllocated, LPDWORD sizeWritten) = 0;
@@ -134,10 +128,7 @@ protected:
 };
 typedef IDirectSoundBuffer* LPDIRECTSOUNDBUFFER;
 
-struct IDirectSound {
-    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
+struct IDirectSound : IUnknown {
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer,
                                       LPUNKNOWN outer) = 0;
     virtual HRESULT SetCooperativeLevel(HWND window, DWORD level) = 0;

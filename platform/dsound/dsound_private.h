@@ -5,16 +5,14 @@
 
 #include <SDL.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/mixer.h"
+#include "platform/win32/com_object.h"
 
 namespace dsound {
-
-inline constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // The open audio device and the voices it mixes. Voices are added, removed and
 // changed only under lock(); the audio callback holds the same lock.
@@ -30,38 +28,6 @@ struct Mixer {
     void lock() const;
     void unlock() const;
     void close();
-};
-
-// Reference counting and interface lookup shared by the device and the buffer.
-template <class Interface, const IID& interfaceId>
-class ComObject : public Interface {
-public:
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == kIidUnknown || iid == interfaceId) {
-            AddRef();
-            *object = static_cast<Interface*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    virtual ~ComObject() = default;
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 // Scoped hold of the mixer's lock; nothing to hold once the device is closed.
@@ -85,9 +51,14 @@ private:
     bool held_;
 };
 
-class SoundDevice final : public ComObject<IDirectSound, IID_IDirectSound> {
+class SoundDevice final : public win32::ComObject<IDirectSound> {
 public:
     explicit SoundDevice(std::shared_ptr<Mixer> mixer) : mixer_(std::move(mixer)) {}
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return queryChain(iid, object, {&IID_IUnknown, &IID_IDirectSound});
+    }
 
     HRESULT CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* buffer, LPUNKNOWN outer) override;
     HRESULT SetCooperativeLevel(HWND window, DWORD level) override;
@@ -97,10 +68,15 @@ private:
     std::shared_ptr<Mixer> mixer_;
 };
 
-class SoundBuffer final : public ComObject<IDirectSoundBuffer, IID_IDirectSoundBuffer> {
+class SoundBuffer final : public win32::ComObject<IDirectSoundBuffer> {
 public:
     // The caller has validated the description and format.
     SoundBuffer(std::shared_ptr<Mixer> mixer, const DSBUFFERDESC& desc, const WAVEFORMATEX& format);
+
+    HRESULT QueryInterface(REFIID iid, void** object) override
+    {
+        return queryChain(iid, object, {&IID_IUnknown, &IID_IDirectSoundBuffer});
+    }
 
     HRESULT GetCaps(LPDSBCAPS caps) override;
     HRESULT GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor) override;

@@ -14,7 +14,6 @@
 namespace dialogs_test {
 namespace {
 
-constexpr int speedSlider = 1018, windSlider = 1020, qualitySlider = 1021;
 
 const std::vector<ModeRecord> twoModes = {
     {640, 480, D3DFMT_R5G6B5, 0x20, D3DFMT_D16},
@@ -49,8 +48,8 @@ class EmptyRegistryTest : public ConfigDialogTest, public testing::WithParamInte
 TEST_P(EmptyRegistryTest, OpeningWritesEverythingAndOkStoresTheLeftEnds)
 {
     Start();
-    On(106, [&](win32::HeadlessDialog& d) {
-        for (int id : {speedSlider, windSlider, qualitySlider})
+    On(configDialogId, [&](win32::HeadlessDialog& d) {
+        for (int id : {speedSlider, windStrengthSlider, waterQualitySlider})
             EXPECT_EQ(TrackbarPos(d.Handle(), id), 0) << id;
         EXPECT_TRUE(d.Click(GetParam().button));
     });
@@ -90,10 +89,10 @@ TEST_P(SliderRoundTripTest, OkWithoutChangeStoresWhatWasShown)
     Store("Wind Srength", c.stored[1]);
     Store("Water Quality", c.stored[2]);
     Start();
-    On(106, [&](win32::HeadlessDialog& d) {
+    On(configDialogId, [&](win32::HeadlessDialog& d) {
         EXPECT_EQ(TrackbarPos(d.Handle(), speedSlider), c.shown[0]);
-        EXPECT_EQ(TrackbarPos(d.Handle(), windSlider), c.shown[1]);
-        EXPECT_EQ(TrackbarPos(d.Handle(), qualitySlider), c.shown[2]);
+        EXPECT_EQ(TrackbarPos(d.Handle(), windStrengthSlider), c.shown[1]);
+        EXPECT_EQ(TrackbarPos(d.Handle(), waterQualitySlider), c.shown[2]);
         d.PressEnter();
     });
     app->ShowConfigDialog();
@@ -147,9 +146,9 @@ TEST_F(ConfigDialogTest, MovedSlidersAreStoredPlusOneAndUrlIsLeftAlone)
 {
     StoreText("URL1", "http://example.org/");
     Start();
-    On(106, [&](win32::HeadlessDialog& d) {
+    On(configDialogId, [&](win32::HeadlessDialog& d) {
         EXPECT_TRUE(d.MoveTrackbar(speedSlider, 70));
-        EXPECT_TRUE(d.MoveTrackbar(qualitySlider, 5));
+        EXPECT_TRUE(d.MoveTrackbar(waterQualitySlider, 5));
         EXPECT_TRUE(d.Click(IDOK));
     });
     app->ShowConfigDialog();
@@ -171,16 +170,16 @@ TEST_F(ConfigDialogTest, TabOrderFollowsTheTemplateAndSlidersPageByAFifth)
             EXPECT_TRUE(d.PressTab());
             order.push_back(GetDlgCtrlID(GetFocus()));
         }
-        EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, 1019, 1006, 1007, speedSlider, windSlider, qualitySlider,
+        EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, visitOnlineButton, displaySettingsButton, soundSettingsButton, speedSlider, windStrengthSlider, waterQualitySlider,
                                            IDOK}));
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), speedSlider, TBM_GETPAGESIZE, 0, 0), 20);
-        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), windSlider, TBM_GETPAGESIZE, 0, 0), 20);
-        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), qualitySlider, TBM_GETPAGESIZE, 0, 0), 1);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), windStrengthSlider, TBM_GETPAGESIZE, 0, 0), 20);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), waterQualitySlider, TBM_GETPAGESIZE, 0, 0), 1);
         for (int i = 0; i < 7; ++i)
             d.PressTab();
-        ASSERT_EQ(GetDlgCtrlID(GetFocus()), qualitySlider);
+        ASSERT_EQ(GetDlgCtrlID(GetFocus()), waterQualitySlider);
         EXPECT_TRUE(d.PressKey(VK_NEXT));
-        EXPECT_EQ(TrackbarPos(d.Handle(), qualitySlider), 1);
+        EXPECT_EQ(TrackbarPos(d.Handle(), waterQualitySlider), 1);
         d.PressEscape();
     });
     app->ShowConfigDialog();
@@ -197,21 +196,21 @@ TEST_P(SubDialogEditsTest, ReachTheRegistryOnlyWithOk)
     Store("Sound Balance", 30);
     Store("Mute", 0);
     Start();
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_TRUE(d.Click(2005));
-        EXPECT_TRUE(d.ChooseComboItem(2011, 2));
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_TRUE(d.Click(disableHardwareBox));
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 2));
         EXPECT_TRUE(d.Click(IDOK));
     });
-    On(2214, [&](win32::HeadlessDialog& d) {
-        EXPECT_TRUE(d.MoveTrackbar(1021, 70));
-        EXPECT_TRUE(d.MoveTrackbar(1002, 90));
-        EXPECT_TRUE(d.ChooseComboItem(1024, 0));
+    On(soundDialogId, [&](win32::HeadlessDialog& d) {
+        EXPECT_TRUE(d.MoveTrackbar(soundVolumeSlider, 70));
+        EXPECT_TRUE(d.MoveTrackbar(soundBalanceSlider, 90));
+        EXPECT_TRUE(d.ChooseComboItem(soundSchemaList, 0));
         EXPECT_TRUE(d.Click(IDOK));
     });
-    On(106, [&](win32::HeadlessDialog& d) {
+    On(configDialogId, [&](win32::HeadlessDialog& d) {
         EXPECT_TRUE(d.MoveTrackbar(speedSlider, 10));
-        EXPECT_TRUE(d.Click(1006));
-        EXPECT_TRUE(d.Click(1007));
+        EXPECT_TRUE(d.Click(displaySettingsButton));
+        EXPECT_TRUE(d.Click(soundSettingsButton));
         // The sub-dialogs changed the application object, not yet the registry.
         EXPECT_TRUE(adapter->disableHardware);
         EXPECT_EQ(adapter->preferredMode.width, 1024u);
@@ -220,7 +219,7 @@ TEST_P(SubDialogEditsTest, ReachTheRegistryOnlyWithOk)
         EXPECT_TRUE(d.Click(GetParam()));
     });
     app->ShowConfigDialog();
-    EXPECT_EQ(host.shownTemplates, (std::vector<WORD>{106, 200, 2214}));
+    EXPECT_EQ(host.shownTemplates, (std::vector<WORD>{configDialogId, displayDialogSingleId, soundDialogId}));
 
     const bool kept = GetParam() == IDOK;
     EXPECT_EQ(Stored("Speed"), kept ? 11u : 51u);
@@ -260,14 +259,14 @@ TEST_P(DisplayTemplateChoiceTest, SeveralAdaptersOpenTheTabbedTemplate)
         AddMonitor(m == 0 ? "Monitor A" : "Monitor B", hardwareAndSoftware, twoModes);
     app->singleScreenOnly = c.singleScreenOnly;
     app->LoadSettings();
-    On(106, [](win32::HeadlessDialog& d) { EXPECT_TRUE(d.Click(1006)); });
+    On(configDialogId, [](win32::HeadlessDialog& d) { EXPECT_TRUE(d.Click(displaySettingsButton)); });
     app->ShowConfigDialog();
-    EXPECT_EQ(host.shownTemplates, (std::vector<WORD>{106, c.expected}));
+    EXPECT_EQ(host.shownTemplates, (std::vector<WORD>{configDialogId, c.expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DisplayTemplateChoiceTest,
-                         testing::Values(TemplateChoiceCase{1, FALSE, 200}, TemplateChoiceCase{2, FALSE, 201},
-                                         TemplateChoiceCase{2, TRUE, 200}));
+                         testing::Values(TemplateChoiceCase{1, FALSE, displayDialogSingleId}, TemplateChoiceCase{2, FALSE, displayDialogMultiId},
+                                         TemplateChoiceCase{2, TRUE, displayDialogSingleId}));
 
 // The button opens the stored "URL1" with the registered browser, here a
 // script that records its arguments.
@@ -289,8 +288,8 @@ TEST_F(ConfigDialogTest, VisitOnlineStartsTheBrowserWithTheStoredUrl)
     const char* url = "http://example.org/a b?q=\"x\";$(id)";
     StoreText("URL1", url);
     Start();
-    On(106, [](win32::HeadlessDialog& d) {
-        EXPECT_TRUE(d.Click(1019));
+    On(configDialogId, [](win32::HeadlessDialog& d) {
+        EXPECT_TRUE(d.Click(visitOnlineButton));
         d.Click(IDCANCEL);
     });
     app->ShowConfigDialog();

@@ -26,7 +26,7 @@ struct FlagsCase {
     BOOL disableHardware;
     UINT rendering;
     UINT help;
-    bool hardwareSwitch; // 2005 enabled
+    bool hardwareSwitch; // disableHardwareBox enabled
 };
 
 void PrintTo(const FlagsCase& c, std::ostream* os)
@@ -41,12 +41,12 @@ TEST_P(AdapterFlagsTest, RenderingLineSwitchAndHelpText)
     const FlagsCase& c = GetParam();
     AdapterRecord* a = AddMonitor("Monitor A", c.flags, modes);
     a->disableHardware = c.disableHardware;
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(ItemText(d.Handle(), 2002), "Monitor A");
-        EXPECT_EQ(ItemText(d.Handle(), 2003), Text(c.rendering));
-        EXPECT_EQ(Enabled(d.Handle(), 2005), c.hardwareSwitch);
-        EXPECT_EQ(Ticked(d.Handle(), 2005), c.hardwareSwitch && c.disableHardware);
-        EXPECT_TRUE(d.Click(2004));
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(ItemText(d.Handle(), adapterNameText), "Monitor A");
+        EXPECT_EQ(ItemText(d.Handle(), renderingText), Text(c.rendering));
+        EXPECT_EQ(Enabled(d.Handle(), disableHardwareBox), c.hardwareSwitch);
+        EXPECT_EQ(Ticked(d.Handle(), disableHardwareBox), c.hardwareSwitch && c.disableHardware);
+        EXPECT_TRUE(d.Click(renderingHelpButton));
     });
     OpenDisplaySettingsDialog(nullptr);
     ASSERT_EQ(host.messageBoxes.size(), 1u);
@@ -57,36 +57,36 @@ TEST_P(AdapterFlagsTest, RenderingLineSwitchAndHelpText)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, AdapterFlagsTest,
-    testing::Values(FlagsCase{"hardware", {true, true, true, true}, FALSE, 2210, 2200, true},
-                    FlagsCase{"hardware_unfit_software", {true, false, true, true}, FALSE, 2211, 2201, false},
-                    FlagsCase{"hardware_and_software_unfit", {true, false, true, false}, FALSE, 2212, 2202, false},
-                    FlagsCase{"hardware_unfit_no_software", {true, false, false, false}, FALSE, 2212, 2203, false},
-                    FlagsCase{"disabled_software", {true, true, true, true}, TRUE, 2211, 2207, true},
-                    FlagsCase{"disabled_software_unfit", {true, true, true, false}, TRUE, 2212, 2208, true},
-                    FlagsCase{"disabled_no_software", {true, true, false, false}, TRUE, 2212, 2209, true},
-                    FlagsCase{"software_only", {false, false, true, true}, FALSE, 2211, 2204, false},
-                    FlagsCase{"software_unfit", {false, false, true, false}, FALSE, 2212, 2205, false},
-                    FlagsCase{"nothing", {false, false, false, false}, FALSE, 2212, 2206, false}),
+    testing::Values(FlagsCase{"hardware", {true, true, true, true}, FALSE, renderingTextHardware, helpTextHardware, true},
+                    FlagsCase{"hardware_unfit_software", {true, false, true, true}, FALSE, renderingTextSoftware, helpTextHardwareLacksSoftwareUsed, false},
+                    FlagsCase{"hardware_and_software_unfit", {true, false, true, false}, FALSE, renderingTextNone, helpTextHardwareLacksSoftwareLacks, false},
+                    FlagsCase{"hardware_unfit_no_software", {true, false, false, false}, FALSE, renderingTextNone, helpTextHardwareLacksNoSoftware, false},
+                    FlagsCase{"disabled_software", {true, true, true, true}, TRUE, renderingTextSoftware, helpTextDisabledSoftwareUsed, true},
+                    FlagsCase{"disabled_software_unfit", {true, true, true, false}, TRUE, renderingTextNone, helpTextDisabledSoftwareLacks, true},
+                    FlagsCase{"disabled_no_software", {true, true, false, false}, TRUE, renderingTextNone, helpTextDisabledNoSoftware, true},
+                    FlagsCase{"software_only", {false, false, true, true}, FALSE, renderingTextSoftware, helpTextNoHardwareSoftwareUsed, false},
+                    FlagsCase{"software_unfit", {false, false, true, false}, FALSE, renderingTextNone, helpTextNoHardwareSoftwareLacks, false},
+                    FlagsCase{"nothing", {false, false, false, false}, FALSE, renderingTextNone, helpTextNoHardwareNoSoftware, false}),
     [](const testing::TestParamInfo<FlagsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayDialogTest, MonitorWithoutHandleGetsTheNoHardwareHelp)
 {
     AddMonitor("Monitor A", hardwareAndSoftware, modes);
     app->monitors[0].monitor = nullptr;
-    On(200, [](win32::HeadlessDialog& d) { EXPECT_TRUE(d.Click(2004)); });
+    On(displayDialogSingleId, [](win32::HeadlessDialog& d) { EXPECT_TRUE(d.Click(renderingHelpButton)); });
     OpenDisplaySettingsDialog(nullptr);
     ASSERT_EQ(host.messageBoxes.size(), 1u);
-    EXPECT_EQ(host.messageBoxes[0].text, Text(2206));
+    EXPECT_EQ(host.messageBoxes[0].text, Text(helpTextNoHardwareNoSoftware));
 }
 
 TEST_F(DisplayDialogTest, DisablingHardwareSwitchesTheRenderingLineAtOnce)
 {
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(ItemText(d.Handle(), 2003), Text(2210));
-        EXPECT_TRUE(d.Click(2005));
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(ItemText(d.Handle(), renderingText), Text(renderingTextHardware));
+        EXPECT_TRUE(d.Click(disableHardwareBox));
         EXPECT_TRUE(a->disableHardware);
-        EXPECT_EQ(ItemText(d.Handle(), 2003), Text(2211));
+        EXPECT_EQ(ItemText(d.Handle(), renderingText), Text(renderingTextSoftware));
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
@@ -96,22 +96,22 @@ TEST_F(DisplayDialogTest, DisablingHardwareSwitchesTheRenderingLineAtOnce)
 TEST_F(DisplayDialogTest, ModeListNamesEveryModeWithItsBitDepthAndSetsThePreferredMode)
 {
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(ComboEntries(d.Handle(), 2011),
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(ComboEntries(d.Handle(), displayModeList),
                   (std::vector<std::string>{"Automatic", "640 by 480, 16 bit color", "640 by 480, 16 bit color",
                                             "800 by 600, 32 bit color", "1024 by 768, 16 bit color",
                                             "1024 by 768, 32 bit color", "1024 by 768, 32 bit color"}));
-        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), 2011, CB_GETITEMDATA, 0, 0), -1);
-        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), 2011, CB_GETITEMDATA, 6, 0), 5);
-        EXPECT_EQ(ComboSelection(d.Handle(), 2011), 0);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), displayModeList, CB_GETITEMDATA, 0, 0), -1);
+        EXPECT_EQ(SendDlgItemMessageA(d.Handle(), displayModeList, CB_GETITEMDATA, 6, 0), 5);
+        EXPECT_EQ(ComboSelection(d.Handle(), displayModeList), 0);
 
-        EXPECT_TRUE(d.ChooseComboItem(2011, 4));
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 4));
         EXPECT_EQ(a->preferredMode.width, 1024u);
         EXPECT_EQ(a->preferredMode.height, 768u);
         EXPECT_EQ(a->preferredMode.format, DWORD(D3DFMT_R5G6B5));
-        EXPECT_TRUE(d.ChooseComboItem(2011, 5));
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 5));
         EXPECT_EQ(a->preferredMode.format, DWORD(D3DFMT_X8R8G8B8));
-        EXPECT_TRUE(d.ChooseComboItem(2011, 0));
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 0));
         EXPECT_EQ(a->preferredMode.width, 0u);
         EXPECT_EQ(a->preferredMode.format, 0u);
         EXPECT_TRUE(d.Click(IDOK));
@@ -137,8 +137,8 @@ TEST_P(PreferredModeTest, SelectsTheStoredModeOrAutomatic)
 {
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
     a->preferredMode = GetParam().preferred;
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(ComboSelection(d.Handle(), 2011), GetParam().selected);
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(ComboSelection(d.Handle(), displayModeList), GetParam().selected);
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
@@ -159,11 +159,11 @@ TEST_F(DisplayDialogTest, SingleAdapterTemplateCannotLeaveTheMonitorBlack)
 {
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
     a->leaveBlack = TRUE;
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(GetDlgItem(d.Handle(), 2008), nullptr);
-        EXPECT_FALSE(d.Click(2007));
-        EXPECT_TRUE(Enabled(d.Handle(), 2011));
-        EXPECT_TRUE(Enabled(d.Handle(), 2010));
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(GetDlgItem(d.Handle(), leaveBlackRadio), nullptr);
+        EXPECT_FALSE(d.Click(showSaverRadio));
+        EXPECT_TRUE(Enabled(d.Handle(), displayModeList));
+        EXPECT_TRUE(Enabled(d.Handle(), displayModeLabel));
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
@@ -175,18 +175,18 @@ TEST_F(DisplayDialogTest, MonitorUsageRadiosSwitchTheModeControls)
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
     AddMonitor("Monitor B", hardwareAndSoftware, modes);
     a->leaveBlack = TRUE;
-    On(201, [&](win32::HeadlessDialog& d) {
+    On(displayDialogMultiId, [&](win32::HeadlessDialog& d) {
         HWND h = d.Handle();
-        EXPECT_TRUE(Ticked(h, 2008));
-        for (int id : {2009, 2010, 2011, 2013})
+        EXPECT_TRUE(Ticked(h, leaveBlackRadio));
+        for (int id : {displayModeGroup, displayModeLabel, displayModeList, automaticNoteText})
             EXPECT_FALSE(Enabled(h, id)) << id;
-        EXPECT_TRUE(d.Click(2007));
+        EXPECT_TRUE(d.Click(showSaverRadio));
         EXPECT_FALSE(a->leaveBlack);
-        for (int id : {2009, 2010, 2011, 2013})
+        for (int id : {displayModeGroup, displayModeLabel, displayModeList, automaticNoteText})
             EXPECT_TRUE(Enabled(h, id)) << id;
-        EXPECT_TRUE(d.Click(2008));
+        EXPECT_TRUE(d.Click(leaveBlackRadio));
         EXPECT_TRUE(a->leaveBlack);
-        EXPECT_FALSE(Enabled(h, 2011));
+        EXPECT_FALSE(Enabled(h, displayModeList));
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
@@ -224,27 +224,27 @@ TEST_F(DisplayDialogTest, TabsForEveryMonitorAndPagesThatCannotDraw)
     AddMonitor("Monitor A", hardwareAndSoftware, modes);
     AddMonitor("Monitor B", AdapterFlags{true, false, false, false});
     AddMonitor("Monitor C", hardwareAndSoftware, {}, false);
-    On(201, [&](win32::HeadlessDialog& d) {
+    On(displayDialogMultiId, [&](win32::HeadlessDialog& d) {
         HWND h = d.Handle();
-        HWND tabs = GetDlgItem(h, 2000);
+        HWND tabs = GetDlgItem(h, monitorTabs);
         ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
         for (int tab : {1, 2}) {
-            EXPECT_TRUE(d.SelectTab(2000, tab));
-            EXPECT_EQ(ItemText(h, 2002), tab == 1 ? "Monitor B" : "Monitor C");
-            EXPECT_EQ(ItemText(h, 2003), Text(2212));
-            EXPECT_TRUE(Ticked(h, 2008));
-            for (int id : {2005, 2006, 2007, 2008})
+            EXPECT_TRUE(d.SelectTab(monitorTabs, tab));
+            EXPECT_EQ(ItemText(h, adapterNameText), tab == 1 ? "Monitor B" : "Monitor C");
+            EXPECT_EQ(ItemText(h, renderingText), Text(renderingTextNone));
+            EXPECT_TRUE(Ticked(h, leaveBlackRadio));
+            for (int id : {disableHardwareBox, monitorUsageGroup, showSaverRadio, leaveBlackRadio})
                 EXPECT_FALSE(Enabled(h, id)) << tab << " " << id;
-            EXPECT_EQ(ComboEntries(h, 2011), tab == 1 ? std::vector<std::string>{"Automatic"}
+            EXPECT_EQ(ComboEntries(h, displayModeList), tab == 1 ? std::vector<std::string>{"Automatic"}
                                                       : std::vector<std::string>{});
         }
-        EXPECT_TRUE(d.Click(2004));
+        EXPECT_TRUE(d.Click(renderingHelpButton));
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
     ASSERT_EQ(host.messageBoxes.size(), 1u);
     EXPECT_EQ(host.messageBoxes[0].caption, "Monitor C");
-    EXPECT_EQ(host.messageBoxes[0].text, Text(2206));
+    EXPECT_EQ(host.messageBoxes[0].text, Text(helpTextNoHardwareNoSoftware));
 }
 
 class SeveralMonitorsTest : public DialogTest, public testing::WithParamInterface<int> {};
@@ -254,21 +254,21 @@ TEST_P(SeveralMonitorsTest, CancelRestoresEveryMonitorAndTheReverseOrderBox)
     AdapterRecord* a = AddMonitor("Monitor A", hardwareAndSoftware, modes);
     AdapterRecord* b = AddMonitor("Monitor B", hardwareAndSoftware, modes);
     b->preferredMode = PreferredMode{800, 600, D3DFMT_R8G8B8};
-    On(201, [&](win32::HeadlessDialog& d) {
+    On(displayDialogMultiId, [&](win32::HeadlessDialog& d) {
         HWND h = d.Handle();
-        EXPECT_FALSE(Ticked(h, 2015));
-        EXPECT_TRUE(d.Click(2005));
-        EXPECT_TRUE(d.ChooseComboItem(2011, 5));
-        EXPECT_TRUE(d.SelectTab(2000, 1));
-        EXPECT_EQ(ItemText(h, 2002), "Monitor B");
-        EXPECT_EQ(ComboSelection(h, 2011), 3);
-        EXPECT_TRUE(d.ChooseComboItem(2011, 0));
-        EXPECT_TRUE(d.Click(2008));
-        EXPECT_TRUE(d.Click(2015));
+        EXPECT_FALSE(Ticked(h, reverseOrderBox));
+        EXPECT_TRUE(d.Click(disableHardwareBox));
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 5));
+        EXPECT_TRUE(d.SelectTab(monitorTabs, 1));
+        EXPECT_EQ(ItemText(h, adapterNameText), "Monitor B");
+        EXPECT_EQ(ComboSelection(h, displayModeList), 3);
+        EXPECT_TRUE(d.ChooseComboItem(displayModeList, 0));
+        EXPECT_TRUE(d.Click(leaveBlackRadio));
+        EXPECT_TRUE(d.Click(reverseOrderBox));
         EXPECT_EQ(app->allScreensSame, 1u);
-        EXPECT_TRUE(d.SelectTab(2000, 0));
-        EXPECT_TRUE(Ticked(h, 2005));
-        EXPECT_EQ(ComboSelection(h, 2011), 5);
+        EXPECT_TRUE(d.SelectTab(monitorTabs, 0));
+        EXPECT_TRUE(Ticked(h, disableHardwareBox));
+        EXPECT_EQ(ComboSelection(h, displayModeList), 5);
         EXPECT_TRUE(d.Click(GetParam()));
     });
     OpenDisplaySettingsDialog(nullptr);
@@ -290,13 +290,13 @@ TEST_F(DisplayDialogTest, SingleScreenEditsTheBestAdaptersMonitor)
     AdapterRecord* first = AddMonitor("Monitor A", AdapterFlags{false, false, true, true}, modes);
     AdapterRecord* best = AddMonitor("Monitor B", hardwareAndSoftware, modes);
     app->singleScreenOnly = TRUE;
-    On(200, [&](win32::HeadlessDialog& d) {
-        EXPECT_EQ(ItemText(d.Handle(), 2002), "Monitor B");
-        EXPECT_TRUE(d.Click(2005));
+    On(displayDialogSingleId, [&](win32::HeadlessDialog& d) {
+        EXPECT_EQ(ItemText(d.Handle(), adapterNameText), "Monitor B");
+        EXPECT_TRUE(d.Click(disableHardwareBox));
         EXPECT_TRUE(d.Click(IDOK));
     });
     OpenDisplaySettingsDialog(nullptr);
-    EXPECT_EQ(host.shownTemplates, std::vector<WORD>{200});
+    EXPECT_EQ(host.shownTemplates, std::vector<WORD>{displayDialogSingleId});
     EXPECT_TRUE(best->disableHardware);
     EXPECT_FALSE(first->disableHardware);
 }

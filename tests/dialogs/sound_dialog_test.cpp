@@ -35,7 +35,7 @@ protected:
     void Show()
     {
         SoundDialogState state{app->ambientSound, app->soundVolume, app->soundBalance, app->soundMute};
-        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2214), nullptr, SoundDialogProc, reinterpret_cast<LPARAM>(&state));
+        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(soundDialogId), nullptr, SoundDialogProc, reinterpret_cast<LPARAM>(&state));
     }
     tw_test::DiskAudio audio;
 };
@@ -63,7 +63,7 @@ TEST_P(SoundOpeningTest, ShowsAndPlaysTheStoredValues)
     app->soundVolume = c.volume;
     app->soundBalance = c.balance;
     app->soundMute = c.mute;
-    On(2214, [&](win32::HeadlessDialog& d) {
+    On(soundDialogId, [&](win32::HeadlessDialog& d) {
         HWND h = d.Handle();
         EXPECT_EQ(TrackbarPos(h, soundVolumeSlider), c.volumePos);
         EXPECT_EQ(TrackbarPos(h, soundBalanceSlider), c.balancePos);
@@ -93,7 +93,7 @@ TEST_F(SoundDialogTest, SliderAndSchemaChangesAreHeardAtOnceAndCancelKeepsTheMem
     app->soundVolume = 101;
     app->soundBalance = 51;
     app->soundMute = 0;
-    On(2214, [&](win32::HeadlessDialog& d) {
+    On(soundDialogId, [&](win32::HeadlessDialog& d) {
         const CAmbientSound& player = app->ambientSound;
         EXPECT_TRUE(d.MoveTrackbar(soundVolumeSlider, 30));
         EXPECT_EQ(player.volume, 70);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "media/resource_table.h"
+#include "media/resource_ids.h"
 #include "platform/d3dx8/d3dx8mesh.h"
 #include "media/embedded_resources.h"
 #include "media/render_context.h"
@@ -29,7 +30,8 @@ protected:
 
 TEST_F(ResourceLoadingTest, EveryImageBecomesAOneLevelManagedTextureOfItsOwnSize)
 {
-    for (WORD id : {WORD(107), WORD(108), WORD(109), WORD(110), WORD(111), WORD(112), WORD(141)}) {
+    for (WORD id : {WORD(kSkyFirstFace), WORD(kSkyFirstFace + 1), WORD(kSkyFirstFace + 2), WORD(kSkyFirstFace + 3),
+                    WORD(kSkyFirstFace + 4), WORD(kSkyFirstFace + 5), WORD(kHullTexture)}) {
         SCOPED_TRACE(id);
         IDirect3DTexture8* texture = nullptr;
         ASSERT_EQ(CreateTextureFromResource(id, &texture), S_OK);
@@ -51,19 +53,19 @@ TEST_F(ResourceLoadingTest, MissingImageGivesFailureAndNoTexture)
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(CreateTextureFromResource(113, &texture), E_FAIL);
     EXPECT_EQ(texture, nullptr);
-    EXPECT_EQ(CreateTextureFromResource(141, nullptr), E_INVALIDARG);
+    EXPECT_EQ(CreateTextureFromResource(kHullTexture, nullptr), E_INVALIDARG);
 }
 
 TEST_F(ResourceLoadingTest, LoaderFailuresAreReturnedUnchanged)
 {
     // Bytes that are no image (the surf), and no current device: each loader answer passes through.
     IDirect3DTexture8* texture = nullptr;
-    const HRESULT notAnImage = CreateTextureFromResource(145, &texture);
+    const HRESULT notAnImage = CreateTextureFromResource(kSurfSound, &texture);
     EXPECT_TRUE(FAILED(notAnImage));
     EXPECT_NE(notAnImage, E_FAIL);
     EXPECT_EQ(texture, nullptr);
     renderContext.currentDevice = nullptr;
-    const HRESULT noDevice = CreateTextureFromResource(141, &texture);
+    const HRESULT noDevice = CreateTextureFromResource(kHullTexture, &texture);
     EXPECT_TRUE(FAILED(noDevice));
     EXPECT_EQ(texture, nullptr);
 }
@@ -71,7 +73,7 @@ TEST_F(ResourceLoadingTest, LoaderFailuresAreReturnedUnchanged)
 TEST_F(ResourceLoadingTest, WaterEffectCompilesWithItsParametersAndTechnique)
 {
     ID3DXEffect* effect = nullptr;
-    ASSERT_EQ(CreateEffectFromResource(&device, 149, &effect), S_OK);
+    ASSERT_EQ(CreateEffectFromResource(&device, kWaterEffect, &effect), S_OK);
     ASSERT_NE(effect, nullptr);
     D3DXEFFECT_DESC desc = {};
     ASSERT_EQ(effect->GetDesc(&desc), S_OK);
@@ -91,7 +93,7 @@ TEST_F(ResourceLoadingTest, EffectFromAMissingOrForeignResourceFails)
     ID3DXEffect* effect = nullptr;
     EXPECT_EQ(CreateEffectFromResource(&device, 0, &effect), E_FAIL);
     EXPECT_EQ(effect, nullptr);
-    const HRESULT notAnEffect = CreateEffectFromResource(&device, 145, &effect);
+    const HRESULT notAnEffect = CreateEffectFromResource(&device, kSurfSound, &effect);
     EXPECT_TRUE(FAILED(notAnEffect));
     EXPECT_EQ(effect, nullptr);
 }
@@ -104,7 +106,7 @@ TEST_F(ResourceLoadingTest, MeshLoaderMergesTheYachtAndReadsTheSail)
     };
     // The yacht's three meshes merged (obj0 1323 / 1066, Box01 24 / 12, ChamferCyl01 54 / 96); the sail alone.
     // The yacht names no material, so it has the one default material.
-    const Case cases[] = {{140, 1401, 1174, 1}, {139, 91, 150, 1}};
+    const Case cases[] = {{kHullMesh, 1401, 1174, 1}, {kSailMesh, 91, 150, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         DWORD size = 0;

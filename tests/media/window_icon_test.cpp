@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "media/resource_table.h"
+#include "media/resource_ids.h"
 #include "platform/win32/ui_internal.h"
 #include "platform/win32/window.h"
 
@@ -32,7 +33,7 @@ TEST(WindowIcon, TopLevelWindowsCarryEverySizeOfTheIcon)
         HICON classIcon;
     };
     const Case cases[] = {
-        {"IconClass", LoadIconA(nullptr, MAKEINTRESOURCEA(101))},
+        {"IconClass", LoadIconA(nullptr, MAKEINTRESOURCEA(saverIconId))},
         {"NoIconClass", nullptr}, // falls back to the program's own icon
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // meshes and sea: the device state it sets, the order of a frame, what a
 // failed BeginScene skips, resets without leaks, and the sky and its cube.
 #include "scene/ocean_scene.h"
+#include "media/resource_ids.h"
 
 #include "media/resource_table.h"
 #include "platform/d3dx8/image_prefetch.h"
@@ -179,9 +180,7 @@ TEST_F(OceanSceneTest, FrameOrderIsDepthClearSkyWaterHullSail)
 // A hull whose file did not load still binds its texture for the sail.
 TEST_F(OceanSceneTest, AnEmptyHullStillLeavesItsTextureToTheSail)
 {
-    scene->hull.vertexBuffer->Release();
     scene->hull.vertexBuffer = nullptr;
-    scene->hull.indexBuffer->Release();
     scene->hull.indexBuffer = nullptr;
     scene->hull.vertexCount = scene->hull.faceCount = 0;
     ASSERT_NE(scene->hull.texture, nullptr);
@@ -436,7 +435,7 @@ TEST_F(OceanSceneTest, ASceneTakesEveryPrefetchedImageAndLooksTheSame)
         return levels;
     };
     const auto plain = snapshot();
-    const WORD images[] = {107, 108, 109, 110, 111, 112, 141};
+    const WORD images[] = {kSkyFirstFace, kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3, kSkyFirstFace + 4, kSkyFirstFace + 5, kHullTexture};
     COceanScene::PrefetchMedia();
     for (WORD id : images) {
         DWORD size = 0;

@@ -5,29 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/com_object.h"
 #include "tests/support/memory_textures.h"
 
 namespace scenetest {
 namespace {
 
 template <class Interface>
-class Resource : public Interface {
+class Resource : public win32::ComObject<Interface> {
 public:
     Resource(RecordingDevice* device, D3DRESOURCETYPE type) : owner(device), resourceType(type)
     {
         ++owner->liveResources;
     }
-    virtual ~Resource() { --owner->liveResources; }
+    ~Resource() override { --owner->liveResources; }
 
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override
-    {
-        const ULONG left = --references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetDevice(IDirect3DDevice8** ppDevice) override
     {
         owner->AddRef();
@@ -44,7 +37,6 @@ protected:
 
 private:
     D3DRESOURCETYPE resourceType;
-    ULONG references = 1;
 };
 
 template <class Interface, class Desc>

@@ -3,6 +3,7 @@
 // faces for the box and the water without an environment texture. The
 // resource table is the real one with faces taken out.
 #include "water/sky_box.h"
+#include "media/resource_ids.h"
 
 #include "media/resource_table.h"
 #include "scene/cruise_camera.h"
@@ -49,8 +50,8 @@ protected:
 
 TEST_F(SkyBoxTest, MissingFaceLeavesItsSlotAndCubeFaceEmpty)
 {
-    InstallWithout({109}); // the top, cube face 2, box slot 3
-    CSkyBox* sky = CSkyBox::Create(&device, 107, 2000.0f);
+    InstallWithout({kSkyFirstFace + 2}); // the top, cube face 2, box slot 3
+    CSkyBox* sky = CSkyBox::Create(&device, kSkyFirstFace, 2000.0f);
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->edgeLength, 2000.0f);
     for (int slot = 0; slot < 6; ++slot)
@@ -80,7 +81,7 @@ TEST_F(SkyBoxTest, WithoutACubeTheFacesStay)
 {
     InstallWithout({});
     device.failures.createCubeTexture = true;
-    CSkyBox* sky = CSkyBox::Create(&device, 107, 500.0f);
+    CSkyBox* sky = CSkyBox::Create(&device, kSkyFirstFace, 500.0f);
     ASSERT_NE(sky, nullptr);
     EXPECT_EQ(sky->environmentCube, nullptr);
     for (IDirect3DTexture8* face : sky->faceTextures)
@@ -90,8 +91,8 @@ TEST_F(SkyBoxTest, WithoutACubeTheFacesStay)
 
 TEST_F(SkyBoxTest, NoFacesAtAllStillGivesADrawableBox)
 {
-    InstallWithout({107, 108, 109, 110, 111, 112});
-    CSkyBox* sky = CSkyBox::Create(&device, 107, 2000.0f);
+    InstallWithout({kSkyFirstFace, kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3, kSkyFirstFace + 4, kSkyFirstFace + 5});
+    CSkyBox* sky = CSkyBox::Create(&device, kSkyFirstFace, 2000.0f);
     ASSERT_NE(sky, nullptr);
     for (IDirect3DTexture8* face : sky->faceTextures)
         EXPECT_EQ(face, nullptr);

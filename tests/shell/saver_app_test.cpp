@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "platform/win32/crt_random.h"
+#include "media/resource_ids.h"
 #include "platform/win32/module_resources.h"
 #include "platform/win32/process.h"
 #include "shell/ocean_saver_app.h"
 
 namespace {
 
-const win32::StringEntry strings[] = {{1000, "Ocean"}};
+const win32::StringEntry strings[] = {{titleStringId, "Ocean"}};
 
 class SaverAppTest : public testing::Test {
 protected:

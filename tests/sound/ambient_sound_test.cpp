@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "platform/win32/module_resources.h"
+#include "media/resource_ids.h"
 #include "sound/ambient_sound.h"
 #include "tests/platform/dsound/disk_audio.h"
 
 namespace {
 
 const HWND kWindow = reinterpret_cast<HWND>(uintptr_t(1));
-constexpr WORD kSurf = 145;
+constexpr WORD kSurf = kSurfSound;
 constexpr DWORD kRate = 11025;
 constexpr double kToneHz = 1000.0;
 constexpr double kAmplitude = 0.5;
@@ -267,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaveCase{"ShorterThanHeader", Truncated(ToneWave(1, 0, 0), 43), kSurf, "DDS", false},
                       WaveCase{"NoData", ToneWave(1, 0, 0), kSurf, "DDS", false},
                       WaveCase{"Empty", {}, kSurf, "DDS", false},
-                      WaveCase{"OtherId", ToneWave(1, 1000, 1000), 146, "DDS", false},
+                      WaveCase{"OtherId", ToneWave(1, 1000, 1000), kSurfSound + 1, "DDS", false},
                       WaveCase{"OtherType", ToneWave(1, 1000, 1000), kSurf, "WAVE", false},
                       WaveCase{"ThreeChannels", WithChannels(ToneWave(1, 1200, 1200), 3), kSurf, "DDS", false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -14,21 +14,12 @@ bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format)
     return std::find(list.begin(), list.end(), format) != list.end();
 }
 
-class TestSurface final : public IDirect3DSurface8 {
+class TestSurface final : public win32::ComObject<IDirect3DSurface8> {
 public:
     explicit TestSurface(const D3DSURFACE_DESC& desc) : desc(desc) {}
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return AnswerInterface(this, riid, IID_IDirect3DSurface8, out);
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override
-    {
-        assert(refs > 0 && "surface released once too often");
-        const ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
+        return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DSurface8});
     }
     HRESULT GetDevice(IDirect3DDevice8**) override { return D3DERR_INVALIDCALL; }
     HRESULT GetContainer(REFIID, void**) override { return D3DERR_INVALIDCALL; }
@@ -43,9 +34,8 @@ public:
     HRESULT UnlockRect() override { return D3DERR_INVALIDCALL; }
 
 private:
-    ~TestSurface() = default;
+    ~TestSurface() override = default;
     D3DSURFACE_DESC desc;
-    ULONG refs = 1;
 };
 
 } // namespace
@@ -64,16 +54,7 @@ int TestDirect3D::liveDevices() const
 
 HRESULT TestDirect3D::QueryInterface(REFIID riid, void** out)
 {
-    return AnswerInterface(this, riid, IID_IDirect3D8, out);
-}
-
-ULONG TestDirect3D::Release()
-{
-    assert(refs > 0 && "Direct3D object released once too often");
-    const ULONG left = --refs;
-    if (left == 0)
-        delete this;
-    return left;
+    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3D8});
 }
 
 HRESULT TestDirect3D::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER8* out)
@@ -194,7 +175,7 @@ TestDevice::TestDevice(TestDirect3D* owner, const CreateCall& call) : creation(c
 
 // The device stays allocated after its last release (the Direct3D object keeps
 // the list), so that a test can look at what happened to it.
-void TestDevice::LastReleased()
+void TestDevice::lastReleased()
 {
     released = true;
     owner->Release();

@@ -48,7 +48,7 @@ struct CreateCall {
 
 class TestDevice;
 
-class TestDirect3D final : public IDirect3D8 {
+class TestDirect3D final : public win32::ComObject<IDirect3D8> {
 public:
     TestDirect3D() = default;
 
@@ -62,12 +62,9 @@ public:
     // What GetAdapterDisplayMode answers after the desktop changed (when set).
     std::function<void(UINT adapter, D3DDISPLAYMODE*)> displayModeOverride;
 
-    ULONG refCount() const { return refs; }
     int liveDevices() const;
 
     HRESULT QueryInterface(REFIID riid, void** out) override;
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override;
     HRESULT RegisterSoftwareDevice(void*) override { return D3DERR_INVALIDCALL; }
     UINT GetAdapterCount() override { return static_cast<UINT>(adapters.size()); }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER8* out) override;
@@ -90,9 +87,8 @@ public:
                          IDirect3DDevice8** out) override;
 
 private:
-    ~TestDirect3D();
+    ~TestDirect3D() override;
     const ScriptedAdapter* find(UINT adapter) const { return adapter < adapters.size() ? &adapters[adapter] : nullptr; }
-    ULONG refs = 1;
 };
 
 // A device that keeps its creation values and answers the lifetime calls
@@ -128,7 +124,7 @@ public:
 private:
     friend class TestDirect3D;
     ~TestDevice() = default;
-    void LastReleased() override;
+    void lastReleased() override;
     TestDirect3D* owner;
 };
 

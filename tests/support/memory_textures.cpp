@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/d3d8/formats.h"
+#include "platform/win32/com_object.h"
 
 namespace twtest {
 namespace {
@@ -36,43 +37,27 @@ HRESULT handOut(IDirect3DDevice8* device, IDirect3DDevice8** out)
     return D3D_OK;
 }
 
-class Surface final : public IDirect3DSurface8 {
+class Surface final : public win32::ComObject<IDirect3DSurface8> {
 public:
     // A level of `container`, whose references it shares; or stand-alone when null.
     Surface(const MemoryOwner& owner, IUnknown* container, UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage)
-        : device_(owner.device), container_(container), live_(container ? nullptr : owner.liveResources),
+        : ComObject(container), device_(owner.device), live_(container ? nullptr : owner.liveResources),
           bytes_(size_t(w) * h * d3d8::BytesPerTexel(f))
     {
         desc_ = {f, D3DRTYPE_SURFACE, usage, pool, UINT(bytes_.size()), D3DMULTISAMPLE_NONE, w, h};
     }
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DSurface8) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return container_ ? container_->AddRef() : ++refs_; }
-    ULONG Release() override
-    {
-        if (container_)
-            return container_->Release();
-        const ULONG left = --refs_;
-        if (!left)
-            delete this;
-        return left;
+        return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DSurface8});
     }
     HRESULT GetDevice(IDirect3DDevice8** out) override { return handOut(device_, out); }
     HRESULT GetContainer(REFIID riid, void** out) override
     {
-        if (!container_) {
+        if (!container()) {
             *out = nullptr;
             return E_NOINTERFACE;
         }
-        return container_->QueryInterface(riid, out);
+        return container()->QueryInterface(riid, out);
     }
     HRESULT GetDesc(D3DSURFACE_DESC* d) override
     {
@@ -106,15 +91,13 @@ public:
 
 private:
     friend class Levels;
-    ~Surface() = default;
+    ~Surface() override = default;
 
     IDirect3DDevice8* device_;
-    IUnknown* container_;
     LiveCount live_;
     std::vector<BYTE> bytes_;
     D3DSURFACE_DESC desc_;
     bool locked_ = false;
-    ULONG refs_ = 1;
 };
 
 // The faces x levels surfaces of a texture, deleted with it.
@@ -171,17 +154,9 @@ public:
 };
 
 template <class I>
-class TextureBase : public I {
+class TextureBase : public win32::ComObject<I> {
 public:
     TextureBase(const MemoryOwner& owner) : device_(owner.device), live_(owner.liveResources) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        const ULONG left = --refs_;
-        if (!left)
-            delete this;
-        return left;
-    }
     HRESULT GetDevice(IDirect3DDevice8** out) override { return handOut(device_, out); }
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -191,14 +166,13 @@ public:
     DWORD GetLevelCount() override { return levels_.count; }
 
 protected:
-    virtual ~TextureBase() = default;
+    ~TextureBase() override = default;
 
     Levels levels_;
 
 private:
     IDirect3DDevice8* device_;
     LiveCount live_;
-    ULONG refs_ = 1;
 };
 
 class Texture final : public TextureBase<IDirect3DTexture8> {
@@ -210,14 +184,8 @@ public:
     }
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8
-            || riid == IID_IDirect3DTexture8) {
-            AddRef();
-            *out = static_cast<IDirect3DTexture8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return queryChain(riid, out,
+                          {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override { return levels_.desc(0, level, d); }
@@ -239,14 +207,8 @@ public:
     }
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        if (riid == IID_IUnknown || riid == IID_IDirect3DResource8 || riid == IID_IDirect3DBaseTexture8
-            || riid == IID_IDirect3DCubeTexture8) {
-            AddRef();
-            *out = static_cast<IDirect3DCubeTexture8*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8,
+                                      &IID_IDirect3DCubeTexture8});
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override { return levels_.desc(0, level, d); }

@@ -1,37 +1,19 @@
 // A device that can do nothing: the base of the tests' device doubles. Every
 // method answers D3DERR_INVALIDCALL (GetAvailableTextureMem answers 0), and
-// the COM reference count is kept here; a double overrides only what it does
-// and what happens when its last reference goes (LastReleased). AnswerInterface
-// is the QueryInterface of the doubles that answer to one interface.
+// the COM reference count is the layer's own; a double overrides only what it
+// does and what happens when its last reference goes (lastReleased). The
+// object is not deleted at zero: a double on the test's stack keeps living.
 #pragma once
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/win32/com_object.h"
 
 namespace twtest {
 
-// QueryInterface of an object that answers to IUnknown and its own id.
-template <class Self>
-HRESULT AnswerInterface(Self* self, REFIID riid, const IID& own, void** out)
-{
-    if (!out)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == own) {
-        *out = self;
-        self->AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-class NullDevice : public IDirect3DDevice8 {
+class NullDevice : public win32::ComObject<IDirect3DDevice8> {
 public:
-    ULONG refCount() const { return refs_; }
-
     // Answers IUnknown and IDirect3DDevice8 with this object.
     HRESULT QueryInterface(REFIID riid, void** out) override;
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override;
 
     HRESULT TestCooperativeLevel() override { return D3DERR_INVALIDCALL; }
     UINT GetAvailableTextureMem() override { return 0; }
@@ -97,12 +79,8 @@ protected:
     NullDevice& operator=(const NullDevice&) = delete;
     virtual ~NullDevice() = default;
 
-    // Called once the count reaches zero; a device on the test's stack keeps
-    // living, a heap one may delete itself here (and must touch nothing after).
-    virtual void LastReleased() {}
-
 private:
-    ULONG refs_ = 1;
+    void destroy() override {}
 };
 
 } // namespace twtest

@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+#include "platform/win32/com_object.h"
+
 namespace watertest {
 namespace {
 
 template <typename Interface, typename Desc>
-class MemoryBuffer final : public Interface {
+class MemoryBuffer final : public win32::ComObject<Interface> {
 public:
     MemoryBuffer(MemoryDevice* owner, const BufferRecord& record, bool isVertex, std::vector<BYTE>** exposed)
         : device(owner), desc(record), vertex(isVertex), memory(record.length), exposedAs(exposed)
@@ -19,19 +21,6 @@ public:
     }
 
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override
-    {
-        const ULONG left = --references;
-        if (left == 0) {
-            if (*exposedAs == &memory)
-                *exposedAs = nullptr;
-            --device->liveBuffers;
-            device->Release();
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT GetDevice(IDirect3DDevice8** out) override
     {
@@ -85,14 +74,20 @@ public:
     }
 
 private:
-    ~MemoryBuffer() = default;
+    ~MemoryBuffer() override = default;
+    void lastReleased() override
+    {
+        if (*exposedAs == &memory)
+            *exposedAs = nullptr;
+        --device->liveBuffers;
+        device->Release();
+    }
 
     MemoryDevice* device;
     BufferRecord desc;
     bool vertex;
     std::vector<BYTE> memory;
     std::vector<BYTE>** exposedAs;
-    ULONG references = 1;
     bool locked = false;
 };
 

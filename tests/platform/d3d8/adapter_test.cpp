@@ -179,13 +179,10 @@ TEST_F(Adapters, ChecksAnswerWhatTheBackendCreates)
 
 TEST_F(Adapters, CreateDeviceRefusesBadParameters)
 {
-    SDL_Window* w = SDL_CreateWindow("d3d8 create", 0, 0, 32, 32, SDL_WINDOW_OPENGL);
-    ASSERT_NE(w, nullptr);
-    HWND hwnd = win32::RegisterSdlWindow(w);
-    D3DPRESENT_PARAMETERS good{};
-    good.Windowed = TRUE;
-    good.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    good.BackBufferFormat = D3DFMT_X8R8G8B8;
+    ScopedTestWindow w("d3d8 create", 0, 0, 32, 32);
+    ASSERT_TRUE(w.opened);
+    const HWND hwnd = w.hwnd;
+    const D3DPRESENT_PARAMETERS good = WindowedParameters(false);
     struct Case {
         const char* name;
         D3DDEVTYPE type;
@@ -197,20 +194,20 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     const Case cases[] = {
         {"ref type", D3DDEVTYPE_REF, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_NOTAVAILABLE},
         {"no window", D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
-        {"two vp kinds", D3DDEVTYPE_HAL, hwnd, 0x60, nullptr, D3DERR_INVALIDCALL},
-        {"pure software", D3DDEVTYPE_HAL, hwnd, 0x30, nullptr, D3DERR_INVALIDCALL},
-        {"swap effect 0", D3DDEVTYPE_HAL, hwnd, 0x40, [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = (D3DSWAPEFFECT)0; },
+        {"two vp kinds", D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
+        {"pure software", D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
+        {"swap effect 0", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = (D3DSWAPEFFECT)0; },
          D3DERR_INVALIDCALL},
-        {"windowed interval", D3DDEVTYPE_HAL, hwnd, 0x40,
+        {"windowed interval", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
          [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE; },
          D3DERR_INVALIDCALL},
-        {"D15S1 depth", D3DDEVTYPE_HAL, hwnd, 0x40,
+        {"D15S1 depth", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
          [](D3DPRESENT_PARAMETERS& p) {
              p.EnableAutoDepthStencil = TRUE;
              p.AutoDepthStencilFormat = D3DFMT_D15S1;
          },
          D3DERR_INVALIDCALL},
-        {"full screen 123x45", D3DDEVTYPE_HAL, hwnd, 0x40,
+        {"full screen 123x45", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
          [](D3DPRESENT_PARAMETERS& p) {
              p.Windowed = FALSE;
              p.BackBufferWidth = 123;
@@ -229,7 +226,7 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     // A 0 x 0 windowed back buffer takes the client size.
     IDirect3DDevice8* dev = nullptr;
     D3DPRESENT_PARAMETERS p = good;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, 0x50, &p, &dev), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
     IDirect3DSurface8* bb = nullptr;
     ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
     D3DSURFACE_DESC d;
@@ -240,8 +237,6 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     EXPECT_EQ(p.BackBufferWidth, 32u);
     bb->Release();
     EXPECT_EQ(dev->Release(), 0u);
-    win32::UnregisterSdlWindow(hwnd);
-    SDL_DestroyWindow(w);
 }
 
 }  // namespace

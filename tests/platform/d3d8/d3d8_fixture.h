@@ -1,6 +1,7 @@
 // Shared fixture for the Direct3D 8 tests: an SDL window registered as an
 // HWND, the Direct3D object and a windowed HAL device on it, pixel read-back
 // from the back buffer, and the end-of-test check that every count is zero.
+// The window and windowed-parameter helpers serve the other device tests too.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +38,57 @@ inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance =
                                          << expected.b << ") within " << tolerance;
 }
 
+// An SDL window for a device, registered as its HWND; false with SDL's reason
+// on failure.
+inline ::testing::AssertionResult OpenTestWindow(const char* title, int x, int y, int width, int height,
+                                                 SDL_Window** window, HWND* hwnd)
+{
+    *window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_OPENGL);
+    if (!*window)
+        return ::testing::AssertionFailure() << SDL_GetError();
+    *hwnd = win32::RegisterSdlWindow(*window);
+    return ::testing::AssertionSuccess();
+}
+
+inline void CloseTestWindow(SDL_Window*& window, HWND& hwnd)
+{
+    if (!window)
+        return;
+    win32::UnregisterSdlWindow(hwnd);
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    hwnd = nullptr;
+}
+
+// A test window for the length of one test body.
+struct ScopedTestWindow {
+    ScopedTestWindow(const char* title, int x, int y, int width, int height)
+    {
+        opened = OpenTestWindow(title, x, y, width, height, &window, &hwnd);
+    }
+    ~ScopedTestWindow() { CloseTestWindow(window, hwnd); }
+    ScopedTestWindow(const ScopedTestWindow&) = delete;
+    ScopedTestWindow& operator=(const ScopedTestWindow&) = delete;
+
+    SDL_Window* window = nullptr;
+    HWND hwnd = nullptr;
+    ::testing::AssertionResult opened = ::testing::AssertionFailure();
+};
+
+// Windowed, discarding swaps, X8R8G8B8; with a D16 depth buffer when asked.
+inline D3DPRESENT_PARAMETERS WindowedParameters(bool depth)
+{
+    D3DPRESENT_PARAMETERS p{};
+    p.Windowed = TRUE;
+    p.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    p.BackBufferFormat = D3DFMT_X8R8G8B8;
+    if (depth) {
+        p.EnableAutoDepthStencil = TRUE;
+        p.AutoDepthStencilFormat = D3DFMT_D16;
+    }
+    return p;
+}
+
 class DeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -45,15 +97,8 @@ protected:
             GTEST_SKIP() << "needs an X server (set DISPLAY)";
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr) << "no SDL video or GL 3.3 core context";
-        window = SDL_CreateWindow("d3d8 test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        hwnd = win32::RegisterSdlWindow(window);
-        params = D3DPRESENT_PARAMETERS{};
-        params.Windowed = TRUE;
-        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        params.BackBufferFormat = D3DFMT_X8R8G8B8;
-        params.EnableAutoDepthStencil = TRUE;
-        params.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_TRUE(OpenTestWindow("d3d8 test", 0, 0, kWidth, kHeight, &window, &hwnd));
+        params = WindowedParameters(true);
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
                   D3D_OK);
     }
@@ -66,10 +111,7 @@ protected:
         if (d3d) {
             EXPECT_EQ(d3d->Release(), 0u);
         }
-        if (window) {
-            win32::UnregisterSdlWindow(hwnd);
-            SDL_DestroyWindow(window);
-        }
+        CloseTestWindow(window, hwnd);
     }
 
     // The back buffer's pixel at (x, y), y counted from the top as Direct3D does.

@@ -27,8 +27,7 @@ protected:
         d3d = Direct3DCreate8(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
         ASSERT_EQ(d3d->GetAdapterDisplayMode(0, &desktop), D3D_OK);
-        window = SDL_CreateWindow("full screen", 0, 0, 100, 100, SDL_WINDOW_OPENGL);
-        hwnd = win32::RegisterSdlWindow(window);
+        ASSERT_TRUE(OpenTestWindow("full screen", 0, 0, 100, 100, &window, &hwnd));
         params.BackBufferWidth = desktop.Width;
         params.BackBufferHeight = desktop.Height;
         params.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -48,10 +47,7 @@ protected:
         if (d3d) {
             EXPECT_EQ(d3d->Release(), 0u);
         }
-        if (window) {
-            win32::UnregisterSdlWindow(hwnd);
-            SDL_DestroyWindow(window);
-        }
+        CloseTestWindow(window, hwnd);
     }
     IDirect3D8* d3d = nullptr;
     IDirect3DDevice8* device = nullptr;

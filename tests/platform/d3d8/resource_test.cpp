@@ -356,12 +356,11 @@ TEST_F(ResourceTest, BackBufferOfAnotherSizeRendersOffScreen)
 // into its own window whichever was used last.
 TEST_F(ResourceTest, TwoDevicesOfOneObjectDrawIntoTheirOwnWindows)
 {
-    SDL_Window* second = SDL_CreateWindow("d3d8 second", 80, 0, kWidth, kHeight, SDL_WINDOW_OPENGL);
-    ASSERT_NE(second, nullptr) << SDL_GetError();
-    HWND secondHandle = win32::RegisterSdlWindow(second);
+    ScopedTestWindow second("d3d8 second", 80, 0, kWidth, kHeight);
+    ASSERT_TRUE(second.opened);
     D3DPRESENT_PARAMETERS p = params;
     IDirect3DDevice8* other = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, secondHandle, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, second.hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &other),
               D3D_OK);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(other->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
@@ -373,8 +372,6 @@ TEST_F(ResourceTest, TwoDevicesOfOneObjectDrawIntoTheirOwnWindows)
         EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     }
     EXPECT_EQ(other->Release(), 0u);
-    win32::UnregisterSdlWindow(secondHandle);
-    SDL_DestroyWindow(second);
 }
 
 TEST(MemoryBuffers, WorkWithoutADevice)

@@ -16,6 +16,7 @@
 #include "water/sky_box.h"
 #include "platform/d3d8/device.h"
 #include "platform/win32/clock.h"
+#include "platform/win32/com_ptr.h"
 #include "water/water_surface.h"
 
 #include <epoxy/gl.h>
@@ -125,7 +126,7 @@ struct FrameVariant {
 
 void Use(framebench::GlScene& gl, const FrameVariant& v)
 {
-    gl.scene->water->indexBuffer = v.indices;
+    gl.scene->water->indexBuffer = win32::ComPtr<IDirect3DIndexBuffer8>(v.indices);
     static_cast<d3d8::Device*>(gl.device)->driverQuirks().splitLongDraws = v.splitLongDraws;
 }
 
@@ -219,7 +220,9 @@ int main(int argc, char** argv)
             gl.Freeze(1.25f, 3.0f);
             IDirect3DIndexBuffer8* rows = k == 0 && gl.scene->water ? RowOrderIndices(gl.device, *gl.scene->water)
                                                                     : nullptr;
-            IDirect3DIndexBuffer8* own = gl.scene->water ? gl.scene->water->indexBuffer : nullptr;
+            win32::ComPtr<IDirect3DIndexBuffer8> own; // held while the sea draws the other order
+            if (gl.scene->water)
+                own = gl.scene->water->indexBuffer;
             const bool split = static_cast<d3d8::Device*>(gl.device)->driverQuirks().splitLongDraws;
             if (rows)
                 Use(gl, {rows, false});
@@ -248,7 +251,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "frame_bench: no index buffer for today's order\n");
         return 1;
     }
-    const FrameVariant today = {rowIndices, false}, fresh = {water->indexBuffer, quirk};
+    const win32::ComPtr<IDirect3DIndexBuffer8> ownIndices = water->indexBuffer; // held while today's order draws
+    const FrameVariant today = {rowIndices, false}, fresh = {ownIndices, quirk};
 
     // The driver compiles its program variants in the first frames; those
     // frames are start-up, not the loop being measured.
