@@ -1,6 +1,7 @@
 // The state setters and getters of the device with their argument checks,
 // and Direct3D 8's default states. They record values and mark what changed;
 // nothing here calls GL.
+#include <bit>
 #include <cstring>
 
 #include "platform/d3d8/device.h"
@@ -8,13 +9,6 @@
 
 namespace d3d8 {
 namespace {
-
-DWORD asDword(float f)
-{
-    DWORD d;
-    memcpy(&d, &f, 4);
-    return d;
-}
 
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
@@ -48,8 +42,8 @@ void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
     rs[D3DRS_CULLMODE] = D3DCULL_CCW;
     rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
     rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_FOGEND] = asDword(1.0f);
-    rs[D3DRS_FOGDENSITY] = asDword(1.0f);
+    rs[D3DRS_FOGEND] = std::bit_cast<DWORD>(1.0f);
+    rs[D3DRS_FOGDENSITY] = std::bit_cast<DWORD>(1.0f);
     rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
     rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
     rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
@@ -62,13 +56,13 @@ void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
     rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
     rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
-    rs[D3DRS_POINTSIZE] = asDword(1.0f);
-    rs[D3DRS_POINTSIZE_MIN] = asDword(0.0f);
-    rs[D3DRS_POINTSCALE_A] = asDword(1.0f);
+    rs[D3DRS_POINTSIZE] = std::bit_cast<DWORD>(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = std::bit_cast<DWORD>(0.0f);
+    rs[D3DRS_POINTSCALE_A] = std::bit_cast<DWORD>(1.0f);
     rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
     rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-    rs[D3DRS_PATCHSEGMENTS] = asDword(1.0f);
-    rs[D3DRS_POINTSIZE_MAX] = asDword(64.0f);
+    rs[D3DRS_PATCHSEGMENTS] = std::bit_cast<DWORD>(1.0f);
+    rs[D3DRS_POINTSIZE_MAX] = std::bit_cast<DWORD>(64.0f);
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
     rs[D3DRS_POSITIONORDER] = 3;  // cubic

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <bit>
 #include <cstring>
 
 #include "platform/d3d8/formats.h"
@@ -15,13 +16,6 @@
 
 namespace d3d8 {
 namespace {
-
-float asFloat(DWORD d)
-{
-    float f;
-    memcpy(&f, &d, 4);
-    return f;
-}
 
 // Debug builds report GL errors where a call of the layer produced them.
 void checkGl(const char* where)
@@ -276,7 +270,7 @@ void GlBackend::bindTextures(DeviceState& state)
             float border[4];
             rgba_from_d3dcolor(st[D3DTSS_BORDERCOLOR], border);
             glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
-            glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, asFloat(st[D3DTSS_MIPMAPLODBIAS]));
+            glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(st[D3DTSS_MIPMAPLODBIAS]));
             glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, (float)st[D3DTSS_MAXMIPLEVEL]);
             state.samplerDirty[s] = false;
         }
@@ -527,8 +521,8 @@ void GlBackend::uploadUniforms(DeviceState& state, LinkedProgram& p)
             glUniform4fv(p.fogColor, 1, c);
         }
         if (p.fogParams >= 0)
-            glUniform3f(p.fogParams, asFloat(state.rs[D3DRS_FOGSTART]), asFloat(state.rs[D3DRS_FOGEND]),
-                        asFloat(state.rs[D3DRS_FOGDENSITY]));
+            glUniform3f(p.fogParams, std::bit_cast<float>(state.rs[D3DRS_FOGSTART]), std::bit_cast<float>(state.rs[D3DRS_FOGEND]),
+                        std::bit_cast<float>(state.rs[D3DRS_FOGDENSITY]));
         if (p.viewport >= 0)
             glUniform4f(p.viewport, (float)state.viewport.X, (float)state.viewport.Y, (float)state.viewport.Width,
                         (float)state.viewport.Height);
