@@ -215,7 +215,9 @@ TEST_F(Hosted, ShowsTheFrameRateInTheCornerWhenAsked)
     };
     EXPECT_TRUE(e2e::WaitFor(10, [&] { return countIn(4, 4, 60, 32, 0xFFFFFF) > 10; }));
     EXPECT_GT(countIn(4, 4, 60, 32, 0x000000), 10);
-    EXPECT_EQ(countIn(200, 150, 300, 230, 0xFFFFFF), 0) << "nothing but the corner is overdrawn";
+    // The sea and the sail have white of their own, but the sky beside the
+    // corner has no black: the backing stays in the corner.
+    EXPECT_EQ(countIn(100, 4, 316, 32, 0x000000), 0) << "nothing but the corner is overdrawn";
     saver.Signal(SIGTERM);
     ASSERT_TRUE(saver.WaitForExit(5));
     EXPECT_EQ(saver.ExitCode(), 0);
