@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double startSeconds = 20; // start-up under the sanitizers is slow
+constexpr double startSeconds = e2e::kStartSeconds;
 constexpr char saverKey[] = "Software\\Orlumin Software\\Screensavers\\Tidewander";
 
 // A control's rectangle in dialog units, as its template gives it.
@@ -47,7 +47,7 @@ protected:
     {
         if (x.WaitForWindows(caption, 1, startSeconds).empty())
             return false;
-        e2e::Sleep(0.5); // GTK places and draws the window after mapping it
+        Settle(); // GTK places and draws the window after mapping it
         auto found = x.FindWindows(caption);
         if (found.empty())
             return false;
@@ -65,7 +65,7 @@ protected:
         const int px = dialog.x + int((u.x + u.cx * fx) * scaleX);
         const int py = dialog.y + int((u.y + u.cy * fy) * scaleY);
         e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
-        e2e::Sleep(0.4);
+        Settle();
     }
     // Drags from a point of a control by (dx, dy) dialog units; a slider's
     // thumb dragged past the end of its track stops at that end.
@@ -77,23 +77,24 @@ protected:
         e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "mousedown", "1"});
         e2e::XdoTool({"mousemove", std::to_string((px + tx) / 2), std::to_string((py + ty) / 2)});
         e2e::XdoTool({"mousemove", std::to_string(tx), std::to_string(ty), "mouseup", "1"});
-        e2e::Sleep(0.4);
+        Settle();
     }
     void Keys(std::initializer_list<const char*> keys)
     {
         std::vector<std::string> args = {"key"};
         args.insert(args.end(), keys.begin(), keys.end());
         e2e::XdoTool(args);
-        e2e::Sleep(0.4);
+        Settle();
     }
     bool Gone(const char* caption)
     {
-        for (int i = 0; i < 50; ++i) {
-            if (x.FindWindows(caption).empty())
-                return true;
-            e2e::Sleep(0.1);
-        }
-        return false;
+        return e2e::WaitUntil(startSeconds, [&] { return x.FindWindows(caption).empty(); });
+    }
+    // Input is handled once the saver sleeps again; a busy machine may take seconds.
+    void Settle()
+    {
+        ASSERT_NE(saver, nullptr);
+        saver->WaitForIdle(startSeconds);
     }
     DWORD Stored(const char* name, const char* subkey = nullptr)
     {
@@ -111,6 +112,7 @@ protected:
 
     e2e::XServer server;
     e2e::XDisplay x {server.name()};
+    e2e::SaverProcess* saver = nullptr;
     std::string folder;
     e2e::WindowInfo dialog;
     double scaleX = 1, scaleY = 1;
@@ -121,7 +123,8 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
 {
     // No accessibility bridge: nothing here reads it, and it keeps its D-Bus
     // strings for the process, which the leak checker would report.
-    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    e2e::SaverProcess running({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    saver = &running;
     ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
     e2e::SaveScreenshot("dialogs_config");
     const e2e::WindowInfo config = dialog;
@@ -148,8 +151,8 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     dialog = config;
     Drag({82, 85, 88, 11}, 0.03, 0.5, 150, 0); // the speed thumb, from the left end past the right one
     Click({183, 9, 50, 14}); // OK
-    ASSERT_TRUE(saver.WaitForExit(10));
-    EXPECT_EQ(saver.ExitCode(), 0);
+    ASSERT_TRUE(running.WaitForExit(e2e::kExitSeconds));
+    EXPECT_EQ(running.ExitCode(), 0);
 
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     EXPECT_EQ(Stored("Speed"), 101u);

@@ -4,12 +4,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,9 +72,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return pid;
 }
 
-bool Poll(double seconds, const std::function<bool()>& done)
+} // namespace
+
+bool WaitUntil(double seconds, const std::function<bool()>& done)
 {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
         Sleep(0.05);
@@ -79,35 +85,34 @@ bool Poll(double seconds, const std::function<bool()>& done)
     return done();
 }
 
-} // namespace
-
 XServer::XServer()
 {
-    // Display numbers above any a desktop or the test script uses.
-    for (int number = 300 + getpid() % 400; number < 1000 && !running; number += 7) {
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0)
-            continue;
-        // Formatted, not concatenated: g++ 12 at -O3 warns falsely about the string operators.
-        char name[16];
-        std::snprintf(name, sizeof name, ":%d", number);
-        displayName = name;
-        currentDisplay.clear();
-        pid = Spawn({"Xvfb", displayName, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-        if (pid <= 0)
-            return;
-        running = Poll(10, [this] {
-            Display* probe = XOpenDisplay(displayName.c_str());
-            if (probe)
-                XCloseDisplay(probe);
-            return probe != nullptr;
-        });
-        if (!running) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
+    // Xvfb picks a free display number and writes it to the pipe once it
+    // takes clients, so tests starting servers in parallel cannot collide.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    fcntl(fds[1], F_SETFD, 0);
+    currentDisplay.clear();
+    pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+                 "tcp"},
+                {});
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c;
+    // A loaded machine can take many seconds to start a server.
+    while (pid > 0 && poll(&readable, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    running = !number.empty();
+    if (!running && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
     }
+    if (running)
+        displayName = ":" + number;
     if (running)
         currentDisplay = displayName;
 }
@@ -152,7 +157,33 @@ bool SaverProcess::Running()
 
 bool SaverProcess::WaitForExit(double seconds)
 {
-    return Poll(seconds, [this] { return !Running(); });
+    return WaitUntil(seconds, [this] { return !Running(); });
+}
+
+bool SaverProcess::WaitForIdle(double seconds)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+    unsigned long long last = ~0ull;
+    int still = 0;
+    return WaitUntil(seconds, [&] {
+        // Fields after the parenthesised name: state is the first, utime and stime the 12th and 13th.
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f)
+            return true; // ended: nothing more to handle
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        const char* rest = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        unsigned long long user = 0, system = 0;
+        if (!rest || std::sscanf(rest + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state, &user,
+                                 &system) != 3)
+            return false;
+        const unsigned long long ticks = user + system;
+        still = state == 'S' && ticks == last ? still + 1 : 0;
+        last = ticks;
+        return still >= 4;
+    });
 }
 
 namespace {
@@ -226,7 +257,7 @@ std::vector<WindowInfo> XDisplay::ChildrenOf(Window parent)
 std::vector<WindowInfo> XDisplay::WaitForChildren(Window parent, size_t count, double seconds)
 {
     std::vector<WindowInfo> windows;
-    Poll(seconds, [&] {
+    WaitUntil(seconds, [&] {
         windows = ChildrenOf(parent);
         return windows.size() >= count;
     });
@@ -270,7 +301,7 @@ std::vector<WindowInfo> XDisplay::FindWindows(const std::string& title)
 std::vector<WindowInfo> XDisplay::WaitForWindows(const std::string& title, size_t count, double seconds)
 {
     std::vector<WindowInfo> windows;
-    Poll(seconds, [&] {
+    WaitUntil(seconds, [&] {
         windows = FindWindows(title);
         return windows.size() >= count;
     });

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     bool Running();
     // Waits for the process to end; false when it did not end in time.
     bool WaitForExit(double seconds);
+    // Waits until the program has handled what it was sent: its main thread
+    // asleep and using no CPU time for a fifth of a second. False if it never settled.
+    bool WaitForIdle(double seconds);
     int ExitCode() const { return exitCode; }
     pid_t Pid() const { return pid; }
 
@@ -92,5 +96,12 @@ void SaveScreenshot(const std::string& name);
 // The saver executable under test.
 std::string SaverExecutable();
 void Sleep(double seconds);
+// Polls until done holds or the seconds (of the clock, not of polling) passed.
+bool WaitUntil(double seconds, const std::function<bool()>& done);
+
+// Generous limits for the saver under the sanitizers on a loaded machine: a
+// passing test returns as soon as the condition holds.
+constexpr double kStartSeconds = 90;
+constexpr double kExitSeconds = 60;
 
 } // namespace e2e

@@ -70,10 +70,14 @@ TEST_F(UiTest, QueueGivesPostedThenQuitThenPaintThenTimer)
 {
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 10, 10, 50, 50);
     ASSERT_TRUE(w);
-    ASSERT_TRUE(PumpUntil([&] { return GetUpdateRect(w, nullptr, FALSE) == TRUE; }, 1000) || true);
+    // The first paint of a shown window validates it; only the invalidation
+    // below leaves a paint to come.
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_PAINT) != nullptr; })) << "a shown window is painted";
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
     InvalidateRect(w, nullptr, FALSE);
+    EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
     ASSERT_NE(SetTimer(w, 7, 10, nullptr), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(WaitForQueued(w, WM_TIMER));
     PostMessageA(w, WM_USER + 1, 1, 0);
     PostMessageA(nullptr, WM_USER + 2, 2, 0);
     PostMessageA(w, WM_USER + 3, 3, 0);
@@ -113,6 +117,8 @@ TEST_F(UiTest, TimerFiresCoalescesAndStopsWhenKilled)
     HWND w = Make(0, WS_POPUP, 0, 0, 20, 20);
     ASSERT_TRUE(w);
     ASSERT_EQ(SetTimer(w, 1, 20, nullptr), 1u);
+    ASSERT_TRUE(WaitForQueued(w, WM_TIMER));
+    // Several more periods pass while the first WM_TIMER waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     MSG m;
     int timers = 0;
@@ -141,7 +147,14 @@ TEST_F(UiTest, TopmostBorderlessPopupCoversItsBoundsAndIsOwned)
     HWND first = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 100, 80, 320, 240);
     HWND second = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 500, 80, 200, 100, first);
     ASSERT_TRUE(first && second);
-    PumpUntil([] { return false; }, 200);
+    XClient x;
+    ASSERT_TRUE(x.d);
+    unsigned long xFirst = 0, xSecond = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        xFirst = XWindowAt(x.d, 100, 80);
+        xSecond = XWindowAt(x.d, 500, 80);
+        return xFirst && xSecond;
+    })) << "the windows sit at their bounds on the X server";
     RECT rc;
     ASSERT_TRUE(GetWindowRect(first, &rc));
     EXPECT_EQ(rc.left, 100);
@@ -153,10 +166,6 @@ TEST_F(UiTest, TopmostBorderlessPopupCoversItsBoundsAndIsOwned)
     EXPECT_EQ(rc.bottom, 240);
     EXPECT_EQ(GetWindow(second, GW_OWNER), first);
 
-    XClient x;
-    ASSERT_TRUE(x.d);
-    unsigned long xFirst = XWindowAt(x.d, 100, 80), xSecond = XWindowAt(x.d, 500, 80);
-    ASSERT_TRUE(xFirst && xSecond) << "the windows sit at their bounds on the X server";
     XWindowAttributes a;
     XGetWindowAttributes(x.d, xFirst, &a);
     EXPECT_EQ(a.width, 320);
@@ -194,8 +203,9 @@ TEST_P(InputTest, ReachesTheWindowProcedurePacked)
     const InputCase& c = GetParam();
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
     ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
     RunCommand("xdotool mousemove 230 340");
-    PumpUntil([&] { return Find(w, WM_MOUSEMOVE) != nullptr; }, 1500);
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_MOUSEMOVE) != nullptr; }));
     seen().clear();
     RunCommand(std::string("xdotool ") + c.xdotool);
     bool isKey = c.x < 0;
@@ -244,6 +254,7 @@ TEST_F(UiTest, TranslateMessageAddsTheCharacter)
 {
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
     ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
     RunCommand("xdotool mousemove 230 340 key q");
     ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_CHAR) != nullptr; }));
     EXPECT_EQ(Find(w, WM_CHAR)->wParam, (WPARAM)'q');
@@ -257,10 +268,10 @@ TEST_F(UiTest, CloseRequestEndsInDestroyThroughTheDefaultProcedure)
     GetClientRect(w, &rc);
     EXPECT_EQ(rc.right, 600);
     EXPECT_EQ(rc.bottom, 400);
-    PumpUntil([] { return false; }, 200);
     XClient x;
-    unsigned long xw = XWindowAt(x.d, 50, 50);
-    ASSERT_TRUE(xw);
+    ASSERT_TRUE(x.d);
+    unsigned long xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = XWindowAt(x.d, 50, 50)) != 0; }));
     // What a window manager sends when the user closes the window.
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -396,7 +407,8 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
         std::thread answer([&] {
             XClient x;
             bool shown = false;
-            for (int i = 0; i < 1000; ++i) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (std::chrono::steady_clock::now() < deadline) {
                 unsigned long box = XWindowNamed(x.d, caption.c_str());
                 if (box)
                     RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " sleep 0.2 key " + c.key);
@@ -405,6 +417,7 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
                 shown = shown || box;
                 std::this_thread::sleep_for(std::chrono::milliseconds(box ? 300 : 10));
             }
+            ADD_FAILURE() << "the box " << caption << (shown ? " took no answer" : " did not show") << " in 90 s";
         });
         EXPECT_EQ(MessageBoxA(nullptr, "Direct3D 8.0 could not be initialized.", caption.c_str(), c.type), c.expected);
         answer.join();
