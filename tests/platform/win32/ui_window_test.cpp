@@ -196,6 +196,11 @@ struct InputCase {
     int x, y; // expected client point, or -1 when the message carries none
 };
 
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InputTest : public UiTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(InputTest, ReachesTheWindowProcedurePacked)
@@ -205,7 +210,9 @@ TEST_P(InputTest, ReachesTheWindowProcedurePacked)
     ASSERT_TRUE(w);
     ASSERT_TRUE(WaitViewable(w));
     RunCommand("xdotool mousemove 230 340");
-    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_MOUSEMOVE) != nullptr; }));
+    // The pointer has arrived once the window is asked for its cursor (the
+    // first motion SDL reports carries no distance, so it is no WM_MOUSEMOVE).
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_SETCURSOR) != nullptr; }));
     seen().clear();
     RunCommand(std::string("xdotool ") + c.xdotool);
     bool isKey = c.x < 0;
