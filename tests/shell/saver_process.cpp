@@ -39,7 +39,8 @@ namespace {
 // The display every helper process is started on.
 std::string currentDisplay;
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
+// quiet: the child's diagnostics go to /dev/null (Xvfb reports every display number it finds taken).
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment, bool quiet = false)
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -67,9 +68,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
             envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
-        return -1;
-    return pid;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
 }
 
 } // namespace
@@ -96,7 +101,7 @@ XServer::XServer()
     currentDisplay.clear();
     pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
                  "tcp"},
-                {});
+                {}, true);
     close(fds[1]);
     std::string number;
     pollfd readable{fds[0], POLLIN, 0};
