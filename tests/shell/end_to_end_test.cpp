@@ -118,6 +118,8 @@ TEST_F(EndToEnd, PreviewLivesInItsParentAndEndsWithIt)
     EXPECT_EQ(windows[0].y, 200);
     EXPECT_EQ(windows[0].width, 320);
     EXPECT_EQ(windows[0].height, 240);
+    // The pane is black until the device draws the sea into it.
+    EXPECT_TRUE(e2e::WaitUntil(startSeconds, [&] { return x.Pixel(460, 320) != 0x000000u; })) << "the preview draws";
 
     const std::string id = std::to_string(windows[0].id);
     for (int i = 0; i < 8; ++i)
