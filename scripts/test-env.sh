@@ -22,4 +22,6 @@ tw_start_xvfb() {
     export DISPLAY=":$(head -n 1 "$numberFile")"
     rm -f "$numberFile"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+    # Code under test asks for idle priority, which a busy machine never serves.
+    export TW_NO_IDLE_PRIORITY=1
 }

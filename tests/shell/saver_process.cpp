@@ -135,7 +135,10 @@ SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std:
 {
     std::vector<std::string> argv = {SaverExecutable()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    pid = Spawn(argv, environment);
+    // At idle priority the saver gets no processor while other builds keep the machine busy.
+    std::vector<std::string> env = {"TW_NO_IDLE_PRIORITY=1"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    pid = Spawn(argv, env);
 }
 
 SaverProcess::~SaverProcess()

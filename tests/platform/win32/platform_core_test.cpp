@@ -2,7 +2,13 @@
 // module resources and the process services.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/win32/crt_random.h"
 #include "platform/win32/library.h"
@@ -153,6 +159,39 @@ TEST(Process, VersionIsNtFamily)
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+}
+
+// Idle priority is the scheduler's idle class, unless TW_NO_IDLE_PRIORITY=1
+// keeps the normal one. Each case runs on a thread of its own.
+TEST(Process, IdlePriorityIsTheIdleClassUnlessTestsTurnItOff)
+{
+    const struct {
+        const char* noIdle; // nullptr: unset
+        int expected;
+    } cases[] = {{nullptr, SCHED_IDLE}, {"0", SCHED_IDLE}, {"1", SCHED_OTHER}};
+    const char* saved = std::getenv("TW_NO_IDLE_PRIORITY");
+    const std::string before = saved ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noIdle ? c.noIdle : "unset");
+        if (c.noIdle)
+            setenv("TW_NO_IDLE_PRIORITY", c.noIdle, 1);
+        else
+            unsetenv("TW_NO_IDLE_PRIORITY");
+        BOOL set = FALSE;
+        int policy = -1;
+        std::thread([&] {
+            set = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+            sched_param param {};
+            pthread_getschedparam(pthread_self(), &policy, &param);
+        }).join();
+        EXPECT_TRUE(set);
+        EXPECT_EQ(policy, c.expected);
+    }
+    if (saved)
+        setenv("TW_NO_IDLE_PRIORITY", before.c_str(), 1);
+    else
+        unsetenv("TW_NO_IDLE_PRIORITY");
+    EXPECT_FALSE(SetThreadPriority(reinterpret_cast<HANDLE>(1), THREAD_PRIORITY_IDLE)) << "only this thread";
 }
 
 } // namespace
