@@ -267,6 +267,38 @@ TEST_F(UiTest, TranslateMessageAddsTheCharacter)
     EXPECT_EQ(Find(w, WM_CHAR)->wParam, (WPARAM)'q');
 }
 
+// A click that comes with the focus is still a click, as Windows delivers it,
+// also when the program reads the two together (a busy one does).
+TEST_F(UiTest, AClickReadTogetherWithTheFocusIsStillAClick)
+{
+    HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
+    XClient x;
+    ASSERT_TRUE(x.d);
+    // The window has the focus and loses it to another client's window...
+    ::Window other = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 600, 500, 40, 40, 0, 0, 0);
+    XMapWindow(x.d, other);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x.d, other, &a) && a.map_state == IsViewable;
+    }));
+    XSetInputFocus(x.d, win32::ui::xWindowOf(w), RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_SETFOCUS) != nullptr; }));
+    XSetInputFocus(x.d, other, RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_KILLFOCUS) != nullptr; }));
+    seen().clear();
+    // ...then comes back with the click; nothing is pumped until both have arrived.
+    XSetInputFocus(x.d, win32::ui::xWindowOf(w), RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    RunCommand("xdotool mousemove 230 340 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_LBUTTONDOWN) != nullptr; }));
+    EXPECT_TRUE(Find(w, WM_SETFOCUS)) << "the focus came with it";
+}
+
 TEST_F(UiTest, CloseRequestEndsInDestroyThroughTheDefaultProcedure)
 {
     HWND w = Make(0, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 50, 50, 600, 400);
