@@ -18,8 +18,8 @@ tw_start_xvfb() {
     Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     tw_xvfb=$!
     trap 'kill $tw_xvfb 2>/dev/null || true' EXIT
-    for _ in $(seq 600); do [ -s "$numberFile" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n 1 "$numberFile")"
+    source "$tw_root/tests/support/display-number.sh"
+    export DISPLAY=":$(tw_display_number "$numberFile" "$tw_xvfb")"
     rm -f "$numberFile"
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     # Code under test asks for idle priority, which a busy machine never serves.

@@ -18,13 +18,8 @@ server=$!
 cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-number=""
-for _ in $(seq 1200); do
-    number=$(head -n 1 "$work/display" 2>/dev/null)
-    [ -n "$number" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-done
+source "$here/../support/display-number.sh"
+number=$(tw_display_number "$work/display" "$server")
 if [ -z "$number" ]; then
     echo "Xorg did not start"
     tail -n 30 "$work/Xorg.log" 2>/dev/null || cat "$work/Xorg.out"

@@ -21,14 +21,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# Xvfb writes the number once it accepts clients; a loaded machine may take long.
-number=""
-for _ in $(seq 1200); do
-    number=$(head -n 1 "$work/display" 2>/dev/null)
-    [ -n "$number" ] && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-done
+source "$(dirname "$0")/display-number.sh"
+number=$(tw_display_number "$work/display" "$server")
 if [ -z "$number" ]; then
     echo "own-x-server.sh: Xvfb did not start" >&2
     cat "$work/Xvfb.log" >&2
