@@ -9,6 +9,17 @@ if(TW_SANITIZE)
     target_link_options(tw_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The test build is optimised but must not compile out its own checks: asserts
+# stay (no NDEBUG) and the GL backend turns on debug output (TW_GL_DEBUG).
+if(TW_CHECKS)
+    foreach(config RELWITHDEBINFO RELEASE MINSIZEREL)
+        foreach(lang C CXX)
+            string(REGEX REPLACE "(^| )-DNDEBUG( |$)" " " CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+        endforeach()
+    endforeach()
+    target_compile_definitions(tw_options INTERFACE TW_GL_DEBUG=1)
+endif()
+
 # Leaks that sanitized builds report inside system libraries: the suppression
 # list is compiled into every test suite and the saver.
 if(TW_SANITIZE)
@@ -21,10 +32,23 @@ endif()
 add_library(tw_exact_fp INTERFACE)
 target_compile_options(tw_exact_fp INTERFACE -ffp-contract=off)
 
+# The shared third-party test data. Tests read it through the TW_TESTDATA
+# variable only; without it they skip, and fail where CI=true.
+set(tw_testdata_default "$ENV{TW_TESTDATA}")
+if(NOT tw_testdata_default AND EXISTS ${PROJECT_SOURCE_DIR}/../shared/testdata)
+    get_filename_component(tw_testdata_default ${PROJECT_SOURCE_DIR}/../shared/testdata ABSOLUTE)
+endif()
+set(TW_TESTDATA "${tw_testdata_default}" CACHE PATH "The shared third-party test data folder")
+
+# Runs a test program on an X server of its own; the COMMAND prefix for a
+# plain add_test that shows windows.
+set(TW_OWN_X_SERVER ${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh)
+
 # tw_add_gtest(NAME <exe> SOURCES ... LIBS ... [X11] [SERIAL])
-# One GoogleTest executable; X11 labels it as needing an X server and OpenGL.
-# SERIAL runs its tests alone: they drive the shared X server's pointer and
-# keyboard, which no other test's windows may take meanwhile.
+# One GoogleTest executable, each test a process of its own. X11: the tests
+# need an X server and OpenGL; each runs on its own Xvfb, so windows, focus
+# and input of tests running in parallel never meet. SERIAL runs its tests
+# alone, for those that need the whole machine's time (none should).
 function(tw_add_gtest)
     cmake_parse_arguments(T "X11;SERIAL" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
@@ -37,14 +61,16 @@ function(tw_add_gtest)
     set(labels unit)
     if(T_X11)
         set(labels x11)
+        # Discovery and every run go through the wrapper.
+        set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR ${TW_OWN_X_SERVER})
     endif()
     # The source folder is compiled in; the test data folder comes through the
-    # environment so a run can point it elsewhere.
+    # environment, so a program run by hand can be pointed elsewhere.
     target_compile_definitions(${T_NAME} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES
             LABELS "${labels}"
-            ENVIRONMENT "TW_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata"
+            ENVIRONMENT "TW_TESTDATA=${TW_TESTDATA}"
             RUN_SERIAL "${T_SERIAL}")
 endfunction()

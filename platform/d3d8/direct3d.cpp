@@ -24,6 +24,8 @@ const D3DFORMAT kDepthFormats[4] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DF
 // depth format counts when a framebuffer with it is complete.
 void probeDepthFormats(GlFacts& gl)
 {
+    // An unsupported format is an error to read, not a fault.
+    ExpectedGlErrors expected;
     GLuint fbo = 0, color = 0, depth = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);

@@ -65,9 +65,16 @@ bool GlBackend::windowFramebufferFits(SDL_Window* window, D3DFORMAT format)
     if (!target.hasDepth)
         return true;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLint depth = 0, stencil = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &stencil);
+    // Asking a missing attachment for its size is a GL error: it has no bits.
+    auto bits = [](GLenum attachment, GLenum sizeName) {
+        GLint type = GL_NONE, size = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        if (type != GL_NONE)
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, sizeName, &size);
+        return size;
+    };
+    const GLint depth = bits(GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+    const GLint stencil = bits(GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
     int needDepth = format == D3DFMT_D16 ? 16 : format == D3DFMT_D32 ? 32 : 24;
     int needStencil = target.hasStencil ? 8 : 0;
     return depth >= needDepth && stencil >= needStencil;

@@ -10,8 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include <pthread.h>
-#include <sched.h>
+#include "platform/win32/process.h"
 
 namespace d3dx8 {
 namespace {
@@ -125,8 +124,7 @@ private:
     {
         // Decoding ahead is background work: like the saver itself, it takes
         // the processor only when nothing else wants it.
-        sched_param none{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
             auto it = std::find_if(entries.begin(), entries.end(), [](const Pending& p) { return !p.started; });

@@ -129,7 +129,10 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
     if (thread != GetCurrentThread())
         return FALSE;
     sched_param param {};
-    if (priority <= THREAD_PRIORITY_IDLE)
+    // TW_NO_IDLE_PRIORITY=1 (the tests' runs of the saver): on a machine kept
+    // busy, an idle thread gets no processor at all and the run could never end.
+    const char* noIdle = std::getenv("TW_NO_IDLE_PRIORITY");
+    if (priority <= THREAD_PRIORITY_IDLE && !(noIdle && std::strcmp(noIdle, "1") == 0))
         return pthread_setschedparam(pthread_self(), SCHED_IDLE, &param) == 0;
     return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
 }

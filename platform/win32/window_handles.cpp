@@ -75,6 +75,10 @@ bool StartSdlVideo()
     // A screen saver must never hold the screen saver off: without this SDL
     // asks the session bus to inhibit it and keeps simulating user activity.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click that brings the focus is a click, as Windows delivers it. SDL
+    // otherwise drops a press read within 10 ms of the focus, which is every
+    // press a busy program reads in one go with its focus event.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // X11 only, unless SDL_VIDEODRIVER asks otherwise (that variable wins over
     // this hint): without a display SDL would fall back to its offscreen driver
     // and render where no one sees it.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double startSeconds = 20; // start-up under the sanitizers is slow
+constexpr double startSeconds = e2e::kStartSeconds;
 constexpr char saverKey[] = "Software\\Orlumin Software\\Screensavers\\Tidewander";
 
 // A control's rectangle in dialog units, as its template gives it.
@@ -59,7 +59,7 @@ protected:
     {
         if (x.WaitForWindows(caption, 1, startSeconds).empty())
             return false;
-        e2e::Sleep(0.5); // GTK places and draws the window after mapping it
+        Settle(); // GTK places and draws the window after mapping it
         auto found = x.FindWindows(caption);
         if (found.empty())
             return false;
@@ -77,7 +77,7 @@ protected:
         const int px = dialog.x + int((u.x + u.cx * fx) * scaleX);
         const int py = dialog.y + int((u.y + u.cy * fy) * scaleY);
         e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "click", "1"});
-        e2e::Sleep(0.4);
+        Settle();
     }
     // Drags from a point of a control by (dx, dy) dialog units; a slider's
     // thumb dragged past the end of its track stops at that end.
@@ -89,23 +89,24 @@ protected:
         e2e::XdoTool({"mousemove", std::to_string(px), std::to_string(py), "mousedown", "1"});
         e2e::XdoTool({"mousemove", std::to_string((px + tx) / 2), std::to_string((py + ty) / 2)});
         e2e::XdoTool({"mousemove", std::to_string(tx), std::to_string(ty), "mouseup", "1"});
-        e2e::Sleep(0.4);
+        Settle();
     }
     void Keys(std::initializer_list<const char*> keys)
     {
         std::vector<std::string> args = {"key"};
         args.insert(args.end(), keys.begin(), keys.end());
         e2e::XdoTool(args);
-        e2e::Sleep(0.4);
+        Settle();
     }
     bool Gone(const char* caption)
     {
-        for (int i = 0; i < 50; ++i) {
-            if (x.FindWindows(caption).empty())
-                return true;
-            e2e::Sleep(0.1);
-        }
-        return false;
+        return e2e::WaitUntil(startSeconds, [&] { return x.FindWindows(caption).empty(); });
+    }
+    // Input is handled once the saver sleeps again; a busy machine may take seconds.
+    void Settle()
+    {
+        ASSERT_NE(saver, nullptr);
+        saver->WaitForIdle(startSeconds);
     }
     DWORD Stored(const char* name, const char* subkey = nullptr)
     {
@@ -123,6 +124,7 @@ protected:
 
     std::unique_ptr<e2e::XServer> server;
     e2e::XDisplay x;
+    e2e::SaverProcess* saver = nullptr;
     std::string folder;
     e2e::WindowInfo dialog;
     double scaleX = 1, scaleY = 1;
@@ -138,7 +140,8 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
 {
     // No accessibility bridge: nothing here reads it, and it keeps its D-Bus
     // strings for the process, which the leak checker would report.
-    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    e2e::SaverProcess running({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    saver = &running;
     ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
     e2e::SaveScreenshot("dialogs_config");
     const e2e::WindowInfo config = dialog;
@@ -165,8 +168,8 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     dialog = config;
     Drag({82, 85, 88, 11}, 0.03, 0.5, 150, 0); // the speed thumb, from the left end past the right one
     Click({183, 9, 50, 14}); // OK
-    ASSERT_TRUE(saver.WaitForExit(10));
-    EXPECT_EQ(saver.ExitCode(), 0);
+    ASSERT_TRUE(running.WaitForExit(e2e::kExitSeconds));
+    EXPECT_EQ(running.ExitCode(), 0);
 
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     EXPECT_EQ(Stored("Speed"), 101u);
@@ -234,7 +237,8 @@ protected:
 
 TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAndOkStoresBoth)
 {
-    e2e::SaverProcess saver({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    e2e::SaverProcess running({"/c"}, {"XDG_CONFIG_HOME=" + folder, "SDL_AUDIODRIVER=dummy", "NO_AT_BRIDGE=1"});
+    saver = &running;
     ASSERT_TRUE(WaitForDialog("Tidewander Screensaver", 239, 153));
     const e2e::WindowInfo config = dialog;
 
@@ -252,7 +256,7 @@ TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAnd
         EXPECT_TRUE(NameLineIs(firstName, false)) << "the second page names another monitor";
         ClickTab(0);
         EXPECT_TRUE(NameLineIs(firstName, true)) << "the first page names its monitor again";
-        ASSERT_TRUE(saver.Running()) << "switching tabs ended the saver";
+        ASSERT_TRUE(running.Running()) << "switching tabs ended the saver";
     }
     Click({19, 120, 200, 10}, 0.03); // first monitor: "Display &nothing on this monitor"
     ClickTab(1);
@@ -260,12 +264,12 @@ TEST_F(TwoMonitorDialogEndToEnd, BothTabsClickedRepeatedlyEditTheirOwnMonitorAnd
     e2e::SaveScreenshot("dialogs_display_two_monitors");
     Click({159, 259, 50, 14}); // OK
     ASSERT_TRUE(Gone("Display Settings"));
-    ASSERT_TRUE(saver.Running());
+    ASSERT_TRUE(running.Running());
 
     dialog = config;
     Click({183, 9, 50, 14}); // OK
-    ASSERT_TRUE(saver.WaitForExit(10));
-    EXPECT_EQ(saver.ExitCode(), 0);
+    ASSERT_TRUE(running.WaitForExit(e2e::kExitSeconds));
+    EXPECT_EQ(running.ExitCode(), 0);
 
     setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     EXPECT_EQ(Stored("Leave Black", "Screen 1"), 1u);

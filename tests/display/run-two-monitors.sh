@@ -9,17 +9,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v Xorg >/dev/null && command -v xrandr >/dev/null || { echo "Xorg or xrandr missing"; exit 77; }
 ls /usr/lib/xorg/modules/drivers/dummy_drv.so >/dev/null 2>&1 || { echo "xserver-xorg-video-dummy missing"; exit 77; }
 
-number=${TW_XORG_DISPLAY:-19}
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
 work=$(mktemp -d)
-Xorg ":$number" -noreset -nolisten tcp -config "$here/xorg-dummy.conf" -configdir "$work" \
-    -logfile "$work/Xorg.log" >"$work/Xorg.out" 2>&1 &
+# Xorg picks a free display number itself and writes it once it takes
+# clients, so runs in parallel (other checkouts too) cannot collide.
+Xorg -displayfd 3 -noreset -nolisten tcp -config "$here/xorg-dummy.conf" -configdir "$work" \
+    -logfile "$work/Xorg.log" 3>"$work/display" >"$work/Xorg.out" 2>&1 &
 server=$!
 cleanup() { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
+source "$here/../support/display-number.sh"
+number=$(tw_display_number "$work/display" "$server")
+if [ -z "$number" ]; then
+    echo "Xorg did not start"
+    tail -n 30 "$work/Xorg.log" 2>/dev/null || cat "$work/Xorg.out"
+    exit 1
+fi
 export DISPLAY=":$number"
-for _ in $(seq 100); do xrandr >/dev/null 2>&1 && break; sleep 0.05; done
 if [ "${TW_SECOND_MONITOR:-right}" = left ]; then primary=800x0 second=0x0; else primary=0x0 second=1024x0; fi
 # The outputs can be set only once the server has finished starting them:
 # repeat until RandR lists both monitors where they belong.

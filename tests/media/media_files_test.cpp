@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/media/media_test_support.h"
+#include "tests/support/test_data.h"
 #include "tools/mediagen/image_io.h"
 
 namespace {
@@ -295,14 +296,10 @@ bool HasObject(const XObject& o, const std::string& type)
 TEST(MediaMeshes, ReaderFindsTheMeshOfAForeignBinaryFile)
 {
     // Guards the test's own reader against reading only what our writer writes.
-    const char* dir = std::getenv("TW_TESTDATA");
-    if (!dir)
-        GTEST_SKIP() << "TW_TESTDATA is not set";
     std::vector<uint8_t> bytes;
     {
-        FILE* f = std::fopen((std::string(dir) + "/xfiles/test_cube_binary.x").c_str(), "rb");
-        if (!f)
-            GTEST_SKIP() << "test_cube_binary.x is absent";
+        FILE* f = std::fopen((twtest::TestDataFolder() + "/xfiles/test_cube_binary.x").c_str(), "rb");
+        TW_REQUIRE_TESTDATA(f, "xfiles/test_cube_binary.x");
         int c;
         while ((c = std::fgetc(f)) != EOF)
             bytes.push_back(static_cast<uint8_t>(c));

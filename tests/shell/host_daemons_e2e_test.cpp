@@ -65,12 +65,12 @@ bool ShowsMovingSea(e2e::XDisplay& x, Area a = {})
     if (a.width == 0)
         a = {0, 0, x.ScreenWidth(), x.ScreenHeight()};
     std::string first;
-    if (!e2e::WaitFor(startSeconds, [&] {
+    if (!e2e::WaitUntil(startSeconds, [&] {
             first = Sample(x, a);
             return x.Pixel(a.x + a.width / 2, a.y + a.height / 3) != 0;
         }))
         return false;
-    return e2e::WaitFor(10, [&] { return Sample(x, a) != first; });
+    return e2e::WaitUntil(10, [&] { return Sample(x, a) != first; });
 }
 
 std::string Lower(std::string s)
@@ -113,7 +113,7 @@ std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::strin
 double SecondsUntilGone(const std::string& executable, double limit)
 {
     const auto start = std::chrono::steady_clock::now();
-    e2e::WaitFor(limit, [&] { return e2e::ProcessesOf(executable).empty(); });
+    e2e::WaitUntil(limit, [&] { return e2e::ProcessesOf(executable).empty(); });
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -150,7 +150,7 @@ protected:
     // Each monitor shows the moving sea, from a process of its own.
     void ExpectTheSaverAloneInTheHostsWindow(const std::string& host, const std::vector<Area>& monitors = {Area {}})
     {
-        ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] { return e2e::ProcessesOf(executable).size() >= monitors.size(); }))
+        ASSERT_TRUE(e2e::WaitUntil(startSeconds, [&] { return e2e::ProcessesOf(executable).size() >= monitors.size(); }))
             << host << " did not start the saver\n" << e2e::ReadFile(log);
         for (const Area& monitor : monitors)
             EXPECT_TRUE(ShowsMovingSea(x, monitor)) << "on the monitor at " << monitor.x << "\n" << e2e::ReadFile(log);
@@ -233,7 +233,7 @@ protected:
         for (const char* a : {"xscreensaver", "--no-splash", "--verbose"})
             argv.push_back(a);
         ASSERT_NO_FATAL_FAILURE(StartDaemon(argv, UserEnvironment()));
-        ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command({"-version"}) == 0; })) << e2e::ReadFile(log);
+        ASSERT_TRUE(e2e::WaitUntil(20, [&] { return Command({"-version"}) == 0; })) << e2e::ReadFile(log);
         ASSERT_EQ(Command({"-select", "1"}), 0);
     }
 
@@ -314,7 +314,7 @@ TEST_F(MateScreenSaverHost, RunsTheThemeInItsWindowWithoutInhibitAndEndsItOnDeac
          folder + "/libexec"},
         Environment(bus)));
 
-    ASSERT_TRUE(e2e::WaitFor(20, [&] { return Command("--query", bus) == 0; })) << e2e::ReadFile(log);
+    ASSERT_TRUE(e2e::WaitUntil(20, [&] { return Command("--query", bus) == 0; })) << e2e::ReadFile(log);
     ASSERT_EQ(Command("--activate", bus), 0);
     ExpectTheSaverAloneInTheHostsWindow("mate-screensaver");
     ASSERT_EQ(Command("--deactivate", bus), 0);

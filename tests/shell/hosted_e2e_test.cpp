@@ -54,7 +54,7 @@ protected:
     // than the pane's own grey or black.
     bool WaitUntilDrawn(Window pane, int width, int height, WindowInfo* child)
     {
-        return e2e::WaitFor(startSeconds, [&] {
+        return e2e::WaitUntil(startSeconds, [&] {
             const auto children = x.ChildrenOf(pane);
             if (children.size() != 1 || children[0].width != width || children[0].height != height)
                 return false;
@@ -67,7 +67,7 @@ protected:
     bool Moves(const WindowInfo& w)
     {
         const std::string first = Sample(w);
-        return e2e::WaitFor(10, [&] { return Sample(w) != first; });
+        return e2e::WaitUntil(10, [&] { return Sample(w) != first; });
     }
 
     std::string LogPath() { return folder + "/saver.log"; }
@@ -88,7 +88,7 @@ TEST_F(Hosted, DrawsTheMovingSeaInTheGivenWindowFollowsItsSizeAndEndsWithIt)
     XSync(x.get(), False);
     ASSERT_TRUE(WaitUntilDrawn(pane, 500, 360, &child)) << "the drawing follows the window's new size";
     // The part that is new after the resize is drawn too, not left as the pane's grey.
-    EXPECT_TRUE(e2e::WaitFor(10, [&] {
+    EXPECT_TRUE(e2e::WaitUntil(10, [&] {
         const unsigned p = x.Pixel(100 + 480, 80 + 340);
         return p != paneColour && p != 0;
     }));
@@ -117,11 +117,11 @@ TEST_F(Hosted, AResizedWindowGetsAPictureOfItsNewSize)
         };
         WindowInfo child;
         ASSERT_TRUE(WaitUntilDrawn(pane, 320, 240, &child));
-        EXPECT_TRUE(e2e::WaitFor(10, [&] { return backingHeight() == 28; })) << backingHeight();
+        EXPECT_TRUE(e2e::WaitUntil(10, [&] { return backingHeight() == 28; })) << backingHeight();
         XResizeWindow(x.get(), pane, 640, 480);
         XSync(x.get(), False);
         ASSERT_TRUE(WaitUntilDrawn(pane, 640, 480, &child));
-        EXPECT_TRUE(e2e::WaitFor(10, [&] {
+        EXPECT_TRUE(e2e::WaitUntil(10, [&] {
             const unsigned p = x.Pixel(620, 460);
             return p != paneColour && p != 0;
         }));
@@ -156,7 +156,7 @@ TEST_F(Hosted, EndsAtOnceOnSigtermWhileStarting)
     SaverProcess saver({"--window-id", Hex(pane)});
     // Once the saver catches SIGTERM (its mask in /proc), before it has drawn.
     const std::string status = "/proc/" + std::to_string(saver.Pid()) + "/status";
-    ASSERT_TRUE(e2e::WaitFor(startSeconds, [&] {
+    ASSERT_TRUE(e2e::WaitUntil(startSeconds, [&] {
         const std::string text = ReadFile(status);
         const size_t at = text.find("SigCgt:");
         return at != std::string::npos && (std::stoull(text.substr(at + 7), nullptr, 16) & (1ull << (SIGTERM - 1)));
@@ -191,7 +191,7 @@ TEST_F(Hosted, InputReachesTheHostsWindow)
     e2e::XdoTool({"mousemove", "200", "150"});
     e2e::XdoTool({"click", "1"});
     XEvent event;
-    EXPECT_TRUE(e2e::WaitFor(5, [&] { return XCheckWindowEvent(x.get(), pane, ButtonPressMask, &event) == True; }))
+    EXPECT_TRUE(e2e::WaitUntil(5, [&] { return XCheckWindowEvent(x.get(), pane, ButtonPressMask, &event) == True; }))
         << "the click over the sea reaches the host's window";
     EXPECT_TRUE(saver.Running()) << "input never ends a hosted saver";
     saver.Signal(SIGTERM);
@@ -213,7 +213,7 @@ TEST_F(Hosted, ShowsTheFrameRateInTheCornerWhenAsked)
                 n += x.Pixel(child.x + xx, child.y + y) == colour;
         return n;
     };
-    EXPECT_TRUE(e2e::WaitFor(10, [&] { return countIn(4, 4, 60, 32, 0xFFFFFF) > 10; }));
+    EXPECT_TRUE(e2e::WaitUntil(10, [&] { return countIn(4, 4, 60, 32, 0xFFFFFF) > 10; }));
     EXPECT_GT(countIn(4, 4, 60, 32, 0x000000), 10);
     // The sea and the sail have white of their own, but the sky beside the
     // corner has no black: the backing stays in the corner.
@@ -307,12 +307,12 @@ TEST_F(Hosted, PlaysTheSurfUnlessMuted)
             e2e::Sleep(1.0); // nothing to wait for: the file must stay silent
             EXPECT_FALSE(nonSilent());
         } else {
-            EXPECT_TRUE(e2e::WaitFor(10, nonSilent));
+            EXPECT_TRUE(e2e::WaitUntil(10, nonSilent));
         }
         saver.Signal(SIGTERM);
         ASSERT_TRUE(saver.WaitForExit(5));
         EXPECT_EQ(saver.ExitCode(), 0);
-        ASSERT_TRUE(e2e::WaitFor(5, [&] { return x.ChildrenOf(pane).empty(); }));
+        ASSERT_TRUE(e2e::WaitUntil(5, [&] { return x.ChildrenOf(pane).empty(); }));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +49,8 @@ std::string VariableName(const std::string& entry)
     return entry.substr(0, entry.find('='));
 }
 
-// outputPath: stdout and stderr go there; errorFile: stderr only.
+// outputPath: stdout and stderr go there; errorFile: stderr only (/dev/null
+// quiets a child such as Xvfb, which reports every display number it finds taken).
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
             const std::string& outputPath = {}, const std::string& errorFile = {})
 {
@@ -95,9 +98,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return spawned == 0 ? pid : -1;
 }
 
-bool Poll(double seconds, const std::function<bool()>& done)
+} // namespace
+
+bool WaitUntil(double seconds, const std::function<bool()>& done)
 {
-    for (double waited = 0; waited < seconds; waited += 0.05) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
         Sleep(0.05);
@@ -105,35 +111,34 @@ bool Poll(double seconds, const std::function<bool()>& done)
     return done();
 }
 
-} // namespace
-
 XServer::XServer()
 {
-    // Display numbers above any a desktop or the test script uses.
-    for (int number = 300 + getpid() % 400; number < 1000 && !running; number += 7) {
-        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        if (access(lock.c_str(), F_OK) == 0)
-            continue;
-        // Formatted, not concatenated: g++ 12 at -O3 warns falsely about the string operators.
-        char name[16];
-        std::snprintf(name, sizeof name, ":%d", number);
-        displayName = name;
-        currentDisplay.clear();
-        pid = Spawn({"Xvfb", displayName, "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-        if (pid <= 0)
-            return;
-        running = Poll(10, [this] {
-            Display* probe = XOpenDisplay(displayName.c_str());
-            if (probe)
-                XCloseDisplay(probe);
-            return probe != nullptr;
-        });
-        if (!running) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
+    // Xvfb picks a free display number and writes it to the pipe once it
+    // takes clients, so tests starting servers in parallel cannot collide.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    fcntl(fds[1], F_SETFD, 0);
+    currentDisplay.clear();
+    pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+                 "tcp"},
+                {}, {}, "/dev/null");
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    char c;
+    // A loaded machine can take many seconds to start a server.
+    while (pid > 0 && poll(&readable, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    running = !number.empty();
+    if (!running && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
     }
+    if (running)
+        displayName = ":" + number;
     if (running)
         currentDisplay = displayName;
 }
@@ -169,7 +174,10 @@ SaverProcess::SaverProcess(const std::vector<std::string>& arguments, const std:
     } else {
         errorFile = outputPath;
     }
-    pid = Spawn(argv, environment, outputPath, outputPath.empty() ? errorFile : std::string());
+    // At idle priority the saver gets no processor while other builds keep the machine busy.
+    std::vector<std::string> env = {"TW_NO_IDLE_PRIORITY=1"};
+    env.insert(env.end(), environment.begin(), environment.end());
+    pid = Spawn(argv, env, outputPath, outputPath.empty() ? errorFile : std::string());
 }
 
 void SaverProcess::Signal(int signal)
@@ -182,11 +190,6 @@ pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::
                    const std::string& outputPath)
 {
     return Spawn(argv, environment, outputPath);
-}
-
-bool WaitFor(double seconds, const std::function<bool()>& done)
-{
-    return Poll(seconds, done);
 }
 
 SaverProcess::~SaverProcess()
@@ -236,7 +239,33 @@ double SaverProcess::CpuSeconds() const
 
 bool SaverProcess::WaitForExit(double seconds)
 {
-    return Poll(seconds, [this] { return !Running(); });
+    return WaitUntil(seconds, [this] { return !Running(); });
+}
+
+bool SaverProcess::WaitForIdle(double seconds)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+    unsigned long long last = ~0ull;
+    int still = 0;
+    return WaitUntil(seconds, [&] {
+        // Fields after the parenthesised name: state is the first, utime and stime the 12th and 13th.
+        std::FILE* f = std::fopen(path.c_str(), "r");
+        if (!f)
+            return true; // ended: nothing more to handle
+        char line[1024] = {};
+        const bool read = std::fgets(line, sizeof line, f) != nullptr;
+        std::fclose(f);
+        const char* rest = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        unsigned long long user = 0, system = 0;
+        if (!rest || std::sscanf(rest + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state, &user,
+                                 &system) != 3)
+            return false;
+        const unsigned long long ticks = user + system;
+        still = state == 'S' && ticks == last ? still + 1 : 0;
+        last = ticks;
+        return still >= 4;
+    });
 }
 
 namespace {
@@ -316,7 +345,7 @@ std::vector<WindowInfo> XDisplay::ChildrenOf(Window parent)
 std::vector<WindowInfo> XDisplay::WaitForChildren(Window parent, size_t count, double seconds)
 {
     std::vector<WindowInfo> windows;
-    Poll(seconds, [&] {
+    WaitUntil(seconds, [&] {
         windows = ChildrenOf(parent);
         return windows.size() >= count;
     });
@@ -360,7 +389,7 @@ std::vector<WindowInfo> XDisplay::FindWindows(const std::string& title)
 std::vector<WindowInfo> XDisplay::WaitForWindows(const std::string& title, size_t count, double seconds)
 {
     std::vector<WindowInfo> windows;
-    Poll(seconds, [&] {
+    WaitUntil(seconds, [&] {
         windows = FindWindows(title);
         return windows.size() >= count;
     });
@@ -532,7 +561,7 @@ SessionBus::SessionBus(const std::string& folder, const std::vector<std::string>
         argv.push_back(a);
     argv.push_back("--address=unix:path=" + folder + "/bus");
     daemon = Spawn(argv, {}, addressFile);
-    Poll(10, [&] {
+    WaitUntil(10, [&] {
         address = ReadFile(addressFile);
         return address.find('\n') != std::string::npos;
     });
@@ -548,7 +577,7 @@ SessionBus::SessionBus(const std::string& folder, const std::vector<std::string>
     argv.push_back(address);
     monitor = Spawn(argv, {}, monitorLog);
     // The monitor has attached once it shows its own NameAcquired.
-    Poll(10, [&] { return ReadFile(monitorLog).find("NameAcquired") != std::string::npos; });
+    WaitUntil(10, [&] { return ReadFile(monitorLog).find("NameAcquired") != std::string::npos; });
 }
 
 SessionBus::~SessionBus()

@@ -51,6 +51,9 @@ public:
     bool Running();
     // Waits for the process to end; false when it did not end in time.
     bool WaitForExit(double seconds);
+    // Waits until the program has handled what it was sent: its main thread
+    // asleep and using no CPU time for a fifth of a second. False if it never settled.
+    bool WaitForIdle(double seconds);
     int ExitCode() const { return exitCode; }
     // User and system time of all its threads so far, or -1 once it is gone.
     double CpuSeconds() const;
@@ -121,8 +124,6 @@ protected:
 // Starts a program on the test's X server (PATH searched); output as above.
 pid_t StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
                    const std::string& outputPath = "");
-// Polls done() every 50 ms until it holds or the time is up.
-bool WaitFor(double seconds, const std::function<bool()>& done);
 // A private D-Bus session bus with dbus-monitor attached, both started with
 // the given command prefix (for example setpriv to another user); what the
 // monitor saw is in Seen().
@@ -152,5 +153,12 @@ void SaveScreenshot(const std::string& name);
 // The saver executable under test.
 std::string SaverExecutable();
 void Sleep(double seconds);
+// Polls until done holds or the seconds (of the clock, not of polling) passed.
+bool WaitUntil(double seconds, const std::function<bool()>& done);
+
+// Generous limits for the saver under the sanitizers on a loaded machine: a
+// passing test returns as soon as the condition holds.
+constexpr double kStartSeconds = 90;
+constexpr double kExitSeconds = 60;
 
 } // namespace e2e

@@ -6,16 +6,18 @@
 namespace d3d8test {
 namespace {
 
-// Pumps events until the window's focus is as wanted or half a second passed.
+// Pumps events until the window's focus is as wanted; a loaded machine may take seconds.
 bool focusBecomes(SDL_Window* window, bool focused)
 {
-    for (int i = 0; i < 50; ++i) {
+    const Uint64 end = SDL_GetTicks64() + 20000;
+    for (;;) {
         SDL_PumpEvents();
         if (((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0) == focused)
             return true;
-        SDL_Delay(10);
+        if (SDL_GetTicks64() >= end)
+            return false;
+        SDL_Delay(5);
     }
-    return false;
 }
 
 class FullScreen : public ::testing::Test {
@@ -75,12 +77,12 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
 {
     SDL_RaiseWindow(window);
     SDL_SetWindowInputFocus(window);
-    if (!focusBecomes(window, true))
-        GTEST_SKIP() << "this X server gives the window no input focus";
+    // Each test has an X server of its own, where the focus goes where asked.
+    ASSERT_TRUE(focusBecomes(window, true));
     ASSERT_EQ(device->TestCooperativeLevel(), D3D_OK);
     SDL_Window* other = SDL_CreateWindow("other application", 0, 0, 50, 50, 0);
     SDL_SetWindowInputFocus(other);
-    focusBecomes(window, false);
+    ASSERT_TRUE(focusBecomes(window, false));
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Reset(&params), D3DERR_DEVICELOST);
@@ -89,8 +91,7 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
     EXPECT_EQ(device->EndScene(), D3D_OK);
     SDL_DestroyWindow(other);
     SDL_SetWindowInputFocus(window);
-    if (!focusBecomes(window, true))
-        GTEST_SKIP() << "another client of this X server kept the focus";
+    ASSERT_TRUE(focusBecomes(window, true));
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
     EXPECT_EQ(device->Reset(&params), D3D_OK);
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);

@@ -10,6 +10,7 @@
 
 #include "platform/d3d8/vs11.h"
 #include "tests/platform/d3d8/d3d8_fixture.h"
+#include "tests/support/test_data.h"
 
 namespace d3d8test {
 namespace {
@@ -35,11 +36,7 @@ constexpr DWORD XXXX = 0x00, YYYY = 0x55, WWWW = 0xFF;
 
 std::vector<std::vector<DWORD>> readVectors()
 {
-    const char* dir = getenv("TW_TESTDATA");
-    std::string base = dir ? dir : "";
-    if (base.empty() && getenv("TW_SOURCE_DIR"))
-        base = std::string(getenv("TW_SOURCE_DIR")) + "/../shared/testdata";
-    std::ifstream in(base + "/vs11/vectors.txt");
+    std::ifstream in(twtest::TestDataFolder() + "/vs11/vectors.txt");
     std::vector<std::vector<DWORD>> programs;
     std::string line;
     bool tokensNext = false;
@@ -64,8 +61,7 @@ std::vector<std::vector<DWORD>> readVectors()
 TEST(Vs11Translator, TranslatesEveryPublicVector)
 {
     auto programs = readVectors();
-    if (programs.empty())
-        GTEST_SKIP() << "vs11 test vectors not found (TW_TESTDATA)";
+    TW_REQUIRE_TESTDATA(!programs.empty(), "vs11/vectors.txt");
     EXPECT_EQ(programs.size(), 29u);
     for (size_t i = 0; i < programs.size(); ++i) {
         d3d8::TranslatedVs out;

@@ -302,8 +302,7 @@ TEST(Mesh, Failures)
 TEST(Mesh, PublicCubeTextAndBinaryLoadAlike)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     MemoryDevice device;
     Bytes text, binary;
     ASSERT_TRUE(d3dx8test::ReadFile(dir + "/xfiles/test_cube_text.x", text));

@@ -1,33 +1,18 @@
 // Locating the shared test files for the d3dx8 tests.
 #include "tests/platform/d3dx8/test_data.h"
 
+#include "tests/support/test_data.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace d3dx8test {
 
 std::string TestDataDir()
 {
-    struct stat st;
-    if (const char* env = std::getenv("TW_TESTDATA"); env && stat(env, &st) == 0)
-        return env;
-    // A worktree sits deeper than the main checkout, so look beside each ancestor.
-    const char* src = std::getenv("TW_SOURCE_DIR");
-    if (!src)
-        src = TW_SOURCE_ROOT;
-    {
-        std::string base = src;
-        for (int up = 0; up < 4 && !base.empty(); ++up) {
-            std::string dir = base + "/../shared/testdata";
-            if (stat(dir.c_str(), &st) == 0)
-                return dir;
-            base = base.substr(0, base.find_last_of('/'));
-        }
-    }
-    return {};
+    return twtest::TestDataFolder();
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out)

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_data.h"
+
 namespace d3dx8test {
 
-// The public test-data folder (TW_TESTDATA, else $TW_SOURCE_DIR/../shared/testdata),
-// or empty when neither exists.
+// The public test-data folder that TW_TESTDATA names, or empty when there is none.
 std::string TestDataDir();
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out);
 

@@ -27,8 +27,7 @@ std::vector<DWORD> assemble(const std::string& text, HRESULT expected = S_OK)
 TEST(VsAssembler, PublicVectors)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     std::vector<d3dx8test::ShaderCase> cases = d3dx8test::ReadShaderCases(dir + "/vs11/vectors.txt");
     ASSERT_EQ(29u, cases.size());
     for (const d3dx8test::ShaderCase& c : cases)
@@ -38,8 +37,7 @@ TEST(VsAssembler, PublicVectors)
 TEST(VsAssembler, PublicFailures)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     std::vector<d3dx8test::ShaderCase> cases = d3dx8test::ReadShaderCases(dir + "/vs11/failures.txt");
     ASSERT_EQ(7u, cases.size());
     for (const d3dx8test::ShaderCase& c : cases)

@@ -41,8 +41,7 @@ class XTestFiles : public testing::TestWithParam<FileCase> {};
 TEST_P(XTestFiles, LoadWithTheirCounts)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder (TW_TESTDATA unset and ../shared/testdata absent)";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     const FileCase& c = GetParam();
     Bytes bytes;
     ASSERT_TRUE(d3dx8test::ReadFile(dir + "/xfiles/" + c.file, bytes)) << c.file;
@@ -106,8 +105,7 @@ void expectSame(const XMeshData& a, const XMeshData& b)
 TEST(XFile, PublicTextAndBinaryCubesAgree)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     XMeshData text, binary, compressed;
     Bytes t, b, c;
     ASSERT_TRUE(d3dx8test::ReadFile(dir + "/xfiles/test_cube_text.x", t));
@@ -348,8 +346,7 @@ TEST(XFile, TruncatedAndCorruptedBinary)
 TEST(XFile, CorruptCompressedFileFails)
 {
     std::string dir = d3dx8test::TestDataDir();
-    if (dir.empty())
-        GTEST_SKIP() << "no test data folder";
+    TW_REQUIRE_TESTDATA(!dir.empty(), "the test data folder");
     Bytes b;
     ASSERT_TRUE(d3dx8test::ReadFile(dir + "/xfiles/OV_GetNextToken", b));
     XMeshData d;

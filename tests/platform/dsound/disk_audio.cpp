@@ -76,9 +76,12 @@ std::vector<float> DiskAudio::read() const
     return samples;
 }
 
+// The disk driver writes at real-time pace, and slower on a loaded machine.
+constexpr Uint64 kWaitMs = 30000;
+
 bool DiskAudio::waitForSound(size_t frames) const
 {
-    for (int tries = 0; tries < 500; ++tries) {
+    for (const Uint64 end = SDL_GetTicks64() + kWaitMs; SDL_GetTicks64() < end;) {
         const std::vector<float> s = read();
         const size_t total = s.size() / dsound::kMixChannels;
         const size_t start = FirstSound(s);
@@ -92,7 +95,7 @@ bool DiskAudio::waitForSound(size_t frames) const
 bool DiskAudio::waitForMore(size_t frames) const
 {
     const size_t target = FramesWritten(path_) + frames;
-    for (int tries = 0; tries < 500; ++tries) {
+    for (const Uint64 end = SDL_GetTicks64() + kWaitMs; SDL_GetTicks64() < end;) {
         if (FramesWritten(path_) >= target)
             return true;
         SDL_Delay(10);

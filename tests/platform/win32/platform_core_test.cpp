@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <thread>
@@ -333,6 +337,39 @@ TEST(Clock, TimeSpentStoppedDoesNotPass)
     EXPECT_LT(largest.milliseconds, 1000u);
     for (int fd : {ready[0], ready[1], result[0], result[1]})
         close(fd);
+}
+
+// Idle priority is the scheduler's idle class, unless TW_NO_IDLE_PRIORITY=1
+// keeps the normal one. Each case runs on a thread of its own.
+TEST(Process, IdlePriorityIsTheIdleClassUnlessTestsTurnItOff)
+{
+    const struct {
+        const char* noIdle; // nullptr: unset
+        int expected;
+    } cases[] = {{nullptr, SCHED_IDLE}, {"0", SCHED_IDLE}, {"1", SCHED_OTHER}};
+    const char* saved = std::getenv("TW_NO_IDLE_PRIORITY");
+    const std::string before = saved ? saved : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noIdle ? c.noIdle : "unset");
+        if (c.noIdle)
+            setenv("TW_NO_IDLE_PRIORITY", c.noIdle, 1);
+        else
+            unsetenv("TW_NO_IDLE_PRIORITY");
+        BOOL set = FALSE;
+        int policy = -1;
+        std::thread([&] {
+            set = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+            sched_param param {};
+            pthread_getschedparam(pthread_self(), &policy, &param);
+        }).join();
+        EXPECT_TRUE(set);
+        EXPECT_EQ(policy, c.expected);
+    }
+    if (saved)
+        setenv("TW_NO_IDLE_PRIORITY", before.c_str(), 1);
+    else
+        unsetenv("TW_NO_IDLE_PRIORITY");
+    EXPECT_FALSE(SetThreadPriority(reinterpret_cast<HANDLE>(1), THREAD_PRIORITY_IDLE)) << "only this thread";
 }
 
 } // namespace

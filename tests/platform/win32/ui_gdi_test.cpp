@@ -58,8 +58,12 @@ protected:
         };
         window_ = Make(0, WS_POPUP | WS_VISIBLE, kX, kY, kW, kH);
         ASSERT_TRUE(window_);
-        ASSERT_TRUE(PumpUntil([&] { return paints_ > 0 && !GetUpdateRect(window_, nullptr, FALSE); }));
-        PumpUntil([] { return false; }, 150); // let a late expose repaint too
+        // The expose of the mapping is queued for us once the server shows the
+        // window; one paint after that leaves no late repaint to come.
+        ASSERT_TRUE(WaitViewable(window_));
+        const int before = paints_;
+        InvalidateRect(window_, nullptr, FALSE);
+        ASSERT_TRUE(PumpUntil([&] { return paints_ > before && !GetUpdateRect(window_, nullptr, FALSE); }));
     }
 };
 

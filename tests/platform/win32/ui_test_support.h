@@ -1,6 +1,6 @@
 // Shared fixture of the user-interface tests: a display check, a recording
 // window procedure, pumping until a condition holds, and xdotool and X
-// helpers for input and pixel read-back.
+// helpers for input and pixel read-back (the Xlib side in ui_test_support.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -66,8 +66,9 @@ inline void RegisterTestClass()
     done = RegisterClassA(&wc) != 0;
 }
 
-// Dispatches messages until pred holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
+// Dispatches messages until pred holds or the time is up. The default is
+// generous: a loaded machine may take seconds, and a pass returns at once.
+inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 20000)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
@@ -82,6 +83,22 @@ inline bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 3000)
     }
     return pred();
 }
+
+// Waits, without taking it, until a message of the kind is queued for hwnd.
+inline bool WaitForQueued(HWND hwnd, UINT message, int timeoutMs = 20000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    MSG msg;
+    while (!PeekMessageA(&msg, hwnd, message, message, PM_NOREMOVE)) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Pumps until the X server shows the window (input reaches it only then).
+bool WaitViewable(HWND hwnd, int timeoutMs = 20000);
 
 inline int RunCommand(const std::string& command)
 {

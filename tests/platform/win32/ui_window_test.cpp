@@ -70,10 +70,14 @@ TEST_F(UiTest, QueueGivesPostedThenQuitThenPaintThenTimer)
 {
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 10, 10, 50, 50);
     ASSERT_TRUE(w);
-    ASSERT_TRUE(PumpUntil([&] { return GetUpdateRect(w, nullptr, FALSE) == TRUE; }, 1000) || true);
+    // The first paint of a shown window validates it; only the invalidation
+    // below leaves a paint to come.
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_PAINT) != nullptr; })) << "a shown window is painted";
+    EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
     InvalidateRect(w, nullptr, FALSE);
+    EXPECT_TRUE(GetUpdateRect(w, nullptr, FALSE));
     ASSERT_NE(SetTimer(w, 7, 10, nullptr), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(WaitForQueued(w, WM_TIMER));
     PostMessageA(w, WM_USER + 1, 1, 0);
     PostMessageA(nullptr, WM_USER + 2, 2, 0);
     PostMessageA(w, WM_USER + 3, 3, 0);
@@ -113,6 +117,8 @@ TEST_F(UiTest, TimerFiresCoalescesAndStopsWhenKilled)
     HWND w = Make(0, WS_POPUP, 0, 0, 20, 20);
     ASSERT_TRUE(w);
     ASSERT_EQ(SetTimer(w, 1, 20, nullptr), 1u);
+    ASSERT_TRUE(WaitForQueued(w, WM_TIMER));
+    // Several more periods pass while the first WM_TIMER waits.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     MSG m;
     int timers = 0;
@@ -188,7 +194,14 @@ TEST_F(UiTest, TopmostBorderlessPopupCoversItsBoundsAndIsOwned)
     HWND first = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 100, 80, 320, 240);
     HWND second = Make(WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, 500, 80, 200, 100, first);
     ASSERT_TRUE(first && second);
-    PumpUntil([] { return false; }, 200);
+    XClient x;
+    ASSERT_TRUE(x.d);
+    unsigned long xFirst = 0, xSecond = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        xFirst = XWindowAt(x.d, 100, 80);
+        xSecond = XWindowAt(x.d, 500, 80);
+        return xFirst && xSecond;
+    })) << "the windows sit at their bounds on the X server";
     RECT rc;
     ASSERT_TRUE(GetWindowRect(first, &rc));
     EXPECT_EQ(rc.left, 100);
@@ -200,10 +213,6 @@ TEST_F(UiTest, TopmostBorderlessPopupCoversItsBoundsAndIsOwned)
     EXPECT_EQ(rc.bottom, 240);
     EXPECT_EQ(GetWindow(second, GW_OWNER), first);
 
-    XClient x;
-    ASSERT_TRUE(x.d);
-    unsigned long xFirst = XWindowAt(x.d, 100, 80), xSecond = XWindowAt(x.d, 500, 80);
-    ASSERT_TRUE(xFirst && xSecond) << "the windows sit at their bounds on the X server";
     XWindowAttributes a;
     XGetWindowAttributes(x.d, xFirst, &a);
     EXPECT_EQ(a.width, 320);
@@ -234,6 +243,11 @@ struct InputCase {
     int x, y; // expected client point, or -1 when the message carries none
 };
 
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InputTest : public UiTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(InputTest, ReachesTheWindowProcedurePacked)
@@ -241,8 +255,11 @@ TEST_P(InputTest, ReachesTheWindowProcedurePacked)
     const InputCase& c = GetParam();
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
     ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
     RunCommand("xdotool mousemove 230 340");
-    PumpUntil([&] { return Find(w, WM_MOUSEMOVE) != nullptr; }, 1500);
+    // The pointer has arrived once the window is asked for its cursor (the
+    // first motion SDL reports carries no distance, so it is no WM_MOUSEMOVE).
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_SETCURSOR) != nullptr; }));
     seen().clear();
     RunCommand(std::string("xdotool ") + c.xdotool);
     bool isKey = c.x < 0;
@@ -291,9 +308,42 @@ TEST_F(UiTest, TranslateMessageAddsTheCharacter)
 {
     HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
     ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
     RunCommand("xdotool mousemove 230 340 key q");
     ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_CHAR) != nullptr; }));
     EXPECT_EQ(Find(w, WM_CHAR)->wParam, (WPARAM)'q');
+}
+
+// A click that comes with the focus is still a click, as Windows delivers it,
+// also when the program reads the two together (a busy one does).
+TEST_F(UiTest, AClickReadTogetherWithTheFocusIsStillAClick)
+{
+    HWND w = Make(0, WS_POPUP | WS_VISIBLE, 200, 300, 160, 120);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitViewable(w));
+    XClient x;
+    ASSERT_TRUE(x.d);
+    // The window has the focus and loses it to another client's window...
+    ::Window other = XCreateSimpleWindow(x.d, DefaultRootWindow(x.d), 600, 500, 40, 40, 0, 0, 0);
+    XMapWindow(x.d, other);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x.d, other, &a) && a.map_state == IsViewable;
+    }));
+    XSetInputFocus(x.d, win32::ui::xWindowOf(w), RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_SETFOCUS) != nullptr; }));
+    XSetInputFocus(x.d, other, RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_KILLFOCUS) != nullptr; }));
+    seen().clear();
+    // ...then comes back with the click; nothing is pumped until both have arrived.
+    XSetInputFocus(x.d, win32::ui::xWindowOf(w), RevertToPointerRoot, CurrentTime);
+    XSync(x.d, False);
+    RunCommand("xdotool mousemove 230 340 click 1");
+    ASSERT_TRUE(PumpUntil([&] { return Find(w, WM_LBUTTONDOWN) != nullptr; }));
+    EXPECT_TRUE(Find(w, WM_SETFOCUS)) << "the focus came with it";
 }
 
 TEST_F(UiTest, CloseRequestEndsInDestroyThroughTheDefaultProcedure)
@@ -304,10 +354,10 @@ TEST_F(UiTest, CloseRequestEndsInDestroyThroughTheDefaultProcedure)
     GetClientRect(w, &rc);
     EXPECT_EQ(rc.right, 600);
     EXPECT_EQ(rc.bottom, 400);
-    PumpUntil([] { return false; }, 200);
     XClient x;
-    unsigned long xw = XWindowAt(x.d, 50, 50);
-    ASSERT_TRUE(xw);
+    ASSERT_TRUE(x.d);
+    unsigned long xw = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xw = XWindowAt(x.d, 50, 50)) != 0; }));
     // What a window manager sends when the user closes the window.
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -492,7 +542,8 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
         std::thread answer([&] {
             XClient x;
             bool shown = false;
-            for (int i = 0; i < 1000; ++i) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+            while (std::chrono::steady_clock::now() < deadline) {
                 unsigned long box = XWindowNamed(x.d, caption.c_str());
                 if (box)
                     RunCommand("xdotool windowfocus --sync " + std::to_string(box) + " sleep 0.2 key " + c.key);
@@ -501,6 +552,7 @@ TEST_F(UiTest, MessageBoxWithoutADialogOwnerAnswersWithWin32Ids)
                 shown = shown || box;
                 std::this_thread::sleep_for(std::chrono::milliseconds(box ? 300 : 10));
             }
+            ADD_FAILURE() << "the box " << caption << (shown ? " took no answer" : " did not show") << " in 90 s";
         });
         EXPECT_EQ(MessageBoxA(nullptr, "Direct3D 8.0 could not be initialized.", caption.c_str(), c.type), c.expected);
         answer.join();
