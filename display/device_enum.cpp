@@ -18,7 +18,7 @@ struct DepthCandidate {
 
 // Tried when leastDepthBits <= maxDepthBits and leastStencilBits <= maxStencilBits.
 constexpr DepthCandidate depthCandidates[] = {
-    {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},  {D3DFMT_D24X8, 24, 0},
+    {D3DFMT_D16, 16, 0},   {D3DFMT_D15S1, 15, 1},   {D3DFMT_D24X8, 24, 0},
     {D3DFMT_D24S8, 24, 8}, {D3DFMT_D24X4S4, 24, 4}, {D3DFMT_D32, 32, 0},
 };
 
@@ -41,8 +41,8 @@ BOOL CSaverApp::PickDepthFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT format,
     for (const DepthCandidate& c : depthCandidates) {
         if (leastDepthBits > c.maxDepthBits || leastStencilBits > c.maxStencilBits)
             continue;
-        if (FAILED(direct3D->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                               c.format)))
+        if (FAILED(
+                direct3D->CheckDeviceFormat(adapter, type, format, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, c.format)))
             continue;
         if (FAILED(direct3D->CheckDepthStencilMatch(adapter, type, format, format, c.format)))
             continue;

@@ -27,7 +27,4 @@ inline bool Is16BitFormat(D3DFORMAT f)
            f == D3DFMT_X4R4G4B4;
 }
 
-inline bool Is32BitFormat(D3DFORMAT f)
-{
-    return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8;
-}
+inline bool Is32BitFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8; }

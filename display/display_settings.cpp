@@ -14,8 +14,8 @@ bool PlausibleMode(const PreferredMode& m)
 {
     if (m.width == 0 && m.height == 0 && m.format == 0)
         return true;
-    return m.width >= 640 && m.width <= 16384 && m.height >= 400 && m.height <= 16384 &&
-           m.format >= D3DFMT_R8G8B8 && m.format <= D3DFMT_A2B10G10R10;
+    return m.width >= 640 && m.width <= 16384 && m.height >= 400 && m.height <= 16384 && m.format >= D3DFMT_R8G8B8 &&
+           m.format <= D3DFMT_A2B10G10R10;
 }
 
 } // namespace
@@ -69,10 +69,10 @@ LONG CSaverApp::WriteDisplaySettings(HKEY key)
             result = FirstFailure(result, opened);
             continue;
         }
-        result = FirstFailure(result,
-                              WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
-        result = FirstFailure(result, WriteDwordValue(screenKey, "Disable Hardware",
-                                                      static_cast<DWORD>(adapter.disableHardware)));
+        result =
+            FirstFailure(result, WriteDwordValue(screenKey, "Leave Black", static_cast<DWORD>(adapter.leaveBlack)));
+        result = FirstFailure(
+            result, WriteDwordValue(screenKey, "Disable Hardware", static_cast<DWORD>(adapter.disableHardware)));
         result = FirstFailure(result, WriteDwordValue(screenKey, "Width", adapter.preferredMode.width));
         result = FirstFailure(result, WriteDwordValue(screenKey, "Height", adapter.preferredMode.height));
         result = FirstFailure(result, WriteDwordValue(screenKey, "Format", adapter.preferredMode.format));

@@ -55,10 +55,7 @@ void EnableItem(HWND dialog, int id, bool enable)
         EnableWindow(item, enable ? TRUE : FALSE);
 }
 
-bool Ticked(HWND dialog, int id)
-{
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
+bool Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 // The monitor being edited and its adapter; either may be absent.
 struct Selection {
@@ -90,13 +87,10 @@ Selection SelectedMonitor(CSaverApp& app, HWND dialog, UINT tabQuery)
 const DeviceRecord* CurrentDevice(const AdapterRecord& a)
 {
     return a.currentDevice < a.deviceCount && a.currentDevice < (DWORD)maxDeviceTypes ? &a.devices[a.currentDevice]
-                                                                                       : nullptr;
+                                                                                      : nullptr;
 }
 
-bool CanHardware(const AdapterRecord& a)
-{
-    return a.hasHardwareDevice && !a.disableHardware && a.hardwareUsable;
-}
+bool CanHardware(const AdapterRecord& a) { return a.hasHardwareDevice && !a.disableHardware && a.hardwareUsable; }
 
 UINT HelpTextId(const Selection& s)
 {
@@ -229,11 +223,8 @@ void Command(CSaverApp& app, HWND dialog, WORD id, WORD code)
         app.allScreensSame = savedAllScreensSame;
         EndDialog(dialog, IDCANCEL);
         return;
-    case reverseOrderBox:
-        app.allScreensSame = Ticked(dialog, reverseOrderBox) ? 1 : 0;
-        return;
-    default:
-        break;
+    case reverseOrderBox: app.allScreensSame = Ticked(dialog, reverseOrderBox) ? 1 : 0; return;
+    default: break;
     }
 
     Selection s = SelectedMonitor(app, dialog, TCM_GETCURSEL);
@@ -272,8 +263,7 @@ void Command(CSaverApp& app, HWND dialog, WORD id, WORD code)
         a->preferredMode = PreferredMode{m.width, m.height, (DWORD)m.format};
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -291,20 +281,15 @@ INT_PTR DisplaySettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     if (!app)
         return FALSE;
     switch (message) {
-    case WM_INITDIALOG:
-        InitDialog(*app, dialog);
-        return TRUE;
+    case WM_INITDIALOG: InitDialog(*app, dialog); return TRUE;
     case WM_NOTIFY: {
         auto* header = (const NMHDR*)lParam;
         if (header && header->code == TCN_SELCHANGE)
             ShowPage(*app, dialog);
         return TRUE;
     }
-    case WM_COMMAND:
-        Command(*app, dialog, LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_COMMAND: Command(*app, dialog, LOWORD(wParam), HIWORD(wParam)); return TRUE;
+    default: return FALSE;
     }
 }
 

@@ -25,17 +25,13 @@ MonitorApi api;
 bool resolved = false;
 BOOL realApi = FALSE;
 
-template <class Function>
-bool Resolve(HMODULE module, const char* name, Function* out)
+template <class Function> bool Resolve(HMODULE module, const char* name, Function* out)
 {
     *out = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
     return *out != nullptr;
 }
 
-HMONITOR PrimaryFallback()
-{
-    return reinterpret_cast<HMONITOR>(primaryMonitorFallback);
-}
+HMONITOR PrimaryFallback() { return reinterpret_cast<HMONITOR>(primaryMonitorFallback); }
 
 } // namespace
 

@@ -37,10 +37,7 @@ void GrowRect(RECT& total, const RECT& add)
     total.bottom = std::max(total.bottom, add.bottom);
 }
 
-DWORD Pixels(const ModeRecord& m)
-{
-    return m.width * m.height;
-}
+DWORD Pixels(const ModeRecord& m) { return m.width * m.height; }
 
 // Automatic mode of a hardware or reference device: the desktop size in its
 // first 32-bit format, else in its first format. Without a mode of the desktop
@@ -65,8 +62,8 @@ DWORD AutomaticHardwareMode(const DeviceRecord& device, const D3DDISPLAYMODE& de
     for (DWORD m = 1; m < device.modeCount; ++m) {
         const ModeRecord& r = device.modes[m];
         const ModeRecord& best = device.modes[chosen];
-        if (Pixels(r) > Pixels(best) || (Pixels(r) == Pixels(best) && Is32BitFormat(r.format) &&
-                                         !Is32BitFormat(best.format)))
+        if (Pixels(r) > Pixels(best) ||
+            (Pixels(r) == Pixels(best) && Is32BitFormat(r.format) && !Is32BitFormat(best.format)))
             chosen = m;
     }
     return chosen;
@@ -91,8 +88,8 @@ DWORD AutomaticSoftwareMode(const DeviceRecord& device)
     return chosen;
 }
 
-void FillPresentParams(D3DPRESENT_PARAMETERS& p, UINT width, UINT height, D3DFORMAT format, HWND window,
-                       BOOL windowed, BOOL depth, D3DFORMAT depthFormat)
+void FillPresentParams(D3DPRESENT_PARAMETERS& p, UINT width, UINT height, D3DFORMAT format, HWND window, BOOL windowed,
+                       BOOL depth, D3DFORMAT depthFormat)
 {
     p = {};
     p.BackBufferWidth = width;

@@ -37,7 +37,7 @@ RECT ScreenToClientRect(HWND window, const RECT& screen)
     POINT bottomRight = {screen.right, screen.bottom};
     ScreenToClient(window, &topLeft);
     ScreenToClient(window, &bottomRight);
-    return RECT {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
 }
 
 const char* DepthSuffix(D3DFORMAT format)
@@ -154,9 +154,11 @@ void CSaverApp::AnimateErrorBox()
             continue;
 
         const RECT oldRect = TruncatedBox(box);
-        if ((box[0] + box[2] + dt * box[4] > area.right && box[4] > 0) || (box[0] + dt * box[4] < area.left && box[4] < 0))
+        if ((box[0] + box[2] + dt * box[4] > area.right && box[4] > 0) ||
+            (box[0] + dt * box[4] < area.left && box[4] < 0))
             box[4] = -box[4];
-        if ((box[1] + box[3] + dt * box[5] > area.bottom && box[5] > 0) || (box[1] + dt * box[5] < area.top && box[5] < 0))
+        if ((box[1] + box[3] + dt * box[5] > area.bottom && box[5] > 0) ||
+            (box[1] + dt * box[5] < area.top && box[5] < 0))
             box[5] = -box[5];
         box[0] += dt * box[4];
         box[1] += dt * box[5];

@@ -43,9 +43,11 @@ const win32::DialogControl configControls[] = {
     {soundSettingsButton, WC_BUTTONA, "&Sound Settings...", pushButton, 0, 39, 49, 102, 14},
     {speedSlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 0, 82, 85, 88, 11},
     {IDC_STATIC, WC_STATICA, "Wind strength:", leftGroup, 0, 14, 98, 66, 9},
-    {windStrengthSlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 0, 63, 98, 108, 11},
+    {windStrengthSlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 0, 63, 98,
+     108, 11},
     {IDC_STATIC, WC_STATICA, "Water quality:", leftGroup, 0, 14, 112, 66, 9},
-    {waterQualitySlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 0, 63, 112, 108, 11},
+    {waterQualitySlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_BOTH | TBS_NOTICKS | WS_TABSTOP, 0, 63, 112,
+     108, 11},
 };
 
 const win32::DialogControl singleAdapterControls[] = {
@@ -76,8 +78,8 @@ const win32::DialogControl multiMonitorControls[] = {
     {renderingHelpButton, WC_BUTTONA, "&Help", pushButton, 0, 202, 49, 50, 14},
     {disableHardwareBox, WC_BUTTONA, "&Disable hardware 3D rendering on this monitor", checkBox, 0, 19, 71, 215, 10},
     {monitorUsageGroup, WC_BUTTONA, "Monitor usage", groupBox, 0, 13, 94, 244, 44},
-    {showSaverRadio, WC_BUTTONA, "Display &screen saver on this monitor", child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP,
-     0, 19, 107, 200, 10},
+    {showSaverRadio, WC_BUTTONA, "Display &screen saver on this monitor",
+     child | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 19, 107, 200, 10},
     {leaveBlackRadio, WC_BUTTONA, "Display &nothing on this monitor", child | BS_AUTORADIOBUTTON, 0, 19, 120, 200, 10},
     {displayModeGroup, WC_BUTTONA, "Display mode", groupBox | WS_GROUP, 0, 13, 146, 244, 55},
     {displayModeLabel, WC_STATICA, "Display &mode for this video adapter:", label, 0, 19, 158, 126, 8},
@@ -95,12 +97,14 @@ const win32::DialogControl multiMonitorControls[] = {
 const win32::DialogControl soundControls[] = {
     {IDOK, WC_BUTTONA, "OK", defaultButton, 0, 77, 9, 50, 14},
     {IDCANCEL, WC_BUTTONA, "Cancel", pushButton, 0, 77, 32, 50, 14},
-    {soundVolumeSlider, TRACKBAR_CLASSA, nullptr, child | TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 0, 25, 12, 29, 75},
+    {soundVolumeSlider, TRACKBAR_CLASSA, nullptr, child | TBS_VERT | TBS_AUTOTICKS | TBS_BOTH | WS_TABSTOP, 0, 25, 12,
+     29, 75},
     {soundBalanceSlider, TRACKBAR_CLASSA, nullptr, child | TBS_HORZ | TBS_NOTICKS | WS_TABSTOP, 0, 19, 86, 39, 11},
     {IDC_STATIC, WC_STATICA, "L", centredGroup, 0, 11, 86, 10, 10},
     {IDC_STATIC, WC_STATICA, "R", centredGroup, 0, 53, 86, 15, 10},
     {IDC_STATIC, WC_BUTTONA, "Volume", groupBox, 0, 9, 5, 58, 94},
-    {soundSchemaList, WC_COMBOBOXA, nullptr, child | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 77, 76, 50, 16},
+    {soundSchemaList, WC_COMBOBOXA, nullptr, child | CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0, 77, 76,
+     50, 16},
     {IDC_STATIC, WC_STATICA, "Sound schema:", leftGroup, 0, 77, 63, 52, 11},
 };
 

@@ -34,10 +34,9 @@ HRESULT CreateTextureFromResource(WORD id, IDirect3DTexture8** texture)
     const BYTE* bytes = FindEmbeddedResource(id, &size);
     if (bytes) {
         // One level at the image's own size, unfiltered: the media are powers of two already.
-        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(renderContext.currentDevice, bytes, size, D3DX_DEFAULT,
-                                                               D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                               D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
-                                                               texture);
+        const HRESULT hr = D3DXCreateTextureFromFileInMemoryEx(
+            renderContext.currentDevice, bytes, size, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+            D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, texture);
         if (FAILED(hr))
             return hr;
     }

@@ -9,8 +9,8 @@
 #include "media/dialog_templates.h"
 #include "media/resource_ids.h"
 
-#define TW_MEDIA(id)                          \
-    extern "C" const BYTE tw_media_##id[];    \
+#define TW_MEDIA(id)                                                                                                   \
+    extern "C" const BYTE tw_media_##id[];                                                                             \
     extern "C" const DWORD tw_media_##id##_size;
 TW_MEDIA(101)
 TW_MEDIA(107)
@@ -31,13 +31,23 @@ namespace media {
 const win32::ModuleResources& ModuleResourceTable()
 {
     // The blobs are named by the numbers in the media files' names.
-#define TW_ENTRY(id, number) {"DDS", id, tw_media_##number, tw_media_##number##_size}
+#define TW_ENTRY(id, number)                                                                                           \
+    {                                                                                                                  \
+        "DDS", id, tw_media_##number, tw_media_##number##_size                                                         \
+    }
     static const win32::ResourceEntry resources[] = {
         {"ICON", saverIconId, tw_media_101, tw_media_101_size},
-        TW_ENTRY(kSkyFirstFace, 107), TW_ENTRY(kSkyFirstFace + 1, 108), TW_ENTRY(kSkyFirstFace + 2, 109),
-        TW_ENTRY(kSkyFirstFace + 3, 110), TW_ENTRY(kSkyFirstFace + 4, 111), TW_ENTRY(kSkyFirstFace + 5, 112),
-        TW_ENTRY(kSailMesh, 139), TW_ENTRY(kHullMesh, 140), TW_ENTRY(kHullTexture, 141),
-        TW_ENTRY(kSurfSound, 145), TW_ENTRY(kWaterEffect, 149),
+        TW_ENTRY(kSkyFirstFace, 107),
+        TW_ENTRY(kSkyFirstFace + 1, 108),
+        TW_ENTRY(kSkyFirstFace + 2, 109),
+        TW_ENTRY(kSkyFirstFace + 3, 110),
+        TW_ENTRY(kSkyFirstFace + 4, 111),
+        TW_ENTRY(kSkyFirstFace + 5, 112),
+        TW_ENTRY(kSailMesh, 139),
+        TW_ENTRY(kHullMesh, 140),
+        TW_ENTRY(kHullTexture, 141),
+        TW_ENTRY(kSurfSound, 145),
+        TW_ENTRY(kWaterEffect, 149),
     };
 #undef TW_ENTRY
     static const win32::StringEntry strings[] = {
@@ -48,23 +58,47 @@ const win32::ModuleResources& ModuleResourceTable()
         {errorTextCreateDevice, "Could not create the Direct3D device."},
         {errorTextNoCompatibleDevice, "Could not find any compatible Direct3D devices."},
         {errorTextNoHardwareDevice, "No hardware-accelerated Direct3D devices were found."},
-        {errorTextMissingHardwareFeature, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator."},
-        {errorTextMissingFeatureAtDesktopMode, "This screen saver requires functionality that is not available on your Direct3D hardware accelerator with the current desktop display settings."},
+        {errorTextMissingHardwareFeature,
+         "This screen saver requires functionality that is not available on your Direct3D hardware accelerator."},
+        {errorTextMissingFeatureAtDesktopMode,
+         "This screen saver requires functionality that is not available on your Direct3D hardware accelerator with "
+         "the current desktop display settings."},
         {errorTextMediaNotFound, "Could not load required media."},
         {errorTextResetDevice, "Could not reset the Direct3D device."},
         {errorTextOutOfMemory, "Not enough memory."},
         {errorTextOutOfVideoMemory, "Not enough video memory."},
         {errorTextNoPreview, "No preview available"},
-        {helpTextHardware, "This video adapter supports hardware 3D rendering.  This screen saver can be displayed on this monitor."},
-        {helpTextHardwareLacksSoftwareUsed, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {helpTextHardwareLacksSoftwareLacks, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware or software.  This screen saver cannot be displayed on this monitor."},
-        {helpTextHardwareLacksNoSoftware, "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available in hardware.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
-        {helpTextNoHardwareSoftwareUsed, "This video adapter does not support hardware 3D rendering.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {helpTextNoHardwareSoftwareLacks, "This video adapter does not support hardware 3D rendering.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
-        {helpTextNoHardwareNoSoftware, "This video adapter does not support hardware 3D rendering.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
-        {helpTextDisabledSoftwareUsed, "The video adapter supports hardware 3D rendering, but it has been disabled.  A software renderer will be used instead.  This screen saver can be displayed on this monitor."},
-        {helpTextDisabledSoftwareLacks, "This video adapter supports hardware 3D rendering, but it has been disabled.  This screensaver requires functionality not available in the software renderer.  This screen saver cannot be displayed on this monitor."},
-        {helpTextDisabledNoSoftware, "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
+        {helpTextHardware,
+         "This video adapter supports hardware 3D rendering.  This screen saver can be displayed on this monitor."},
+        {helpTextHardwareLacksSoftwareUsed,
+         "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available "
+         "in hardware.  A software renderer will be used instead.  This screen saver can be displayed on this "
+         "monitor."},
+        {helpTextHardwareLacksSoftwareLacks,
+         "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available "
+         "in hardware or software.  This screen saver cannot be displayed on this monitor."},
+        {helpTextHardwareLacksNoSoftware,
+         "This video adapter supports hardware 3D rendering, but this screensaver requires functionality not available "
+         "in hardware.  No software renderer is available.  This screen saver cannot be displayed on this monitor."},
+        {helpTextNoHardwareSoftwareUsed,
+         "This video adapter does not support hardware 3D rendering.  A software renderer will be used instead.  This "
+         "screen saver can be displayed on this monitor."},
+        {helpTextNoHardwareSoftwareLacks,
+         "This video adapter does not support hardware 3D rendering.  This screensaver requires functionality not "
+         "available in the software renderer.  This screen saver cannot be displayed on this monitor."},
+        {helpTextNoHardwareNoSoftware,
+         "This video adapter does not support hardware 3D rendering.  No software renderer is available.  This screen "
+         "saver cannot be displayed on this monitor."},
+        {helpTextDisabledSoftwareUsed,
+         "The video adapter supports hardware 3D rendering, but it has been disabled.  A software renderer will be "
+         "used instead.  This screen saver can be displayed on this monitor."},
+        {helpTextDisabledSoftwareLacks,
+         "This video adapter supports hardware 3D rendering, but it has been disabled.  This screensaver requires "
+         "functionality not available in the software renderer.  This screen saver cannot be displayed on this "
+         "monitor."},
+        {helpTextDisabledNoSoftware,
+         "This video adapter supports hardware 3D rendering, but it has been disabled.  No software renderer is "
+         "available.  This screen saver cannot be displayed on this monitor."},
         {renderingTextHardware, "The screen saver can use hardware 3D rendering on this monitor."},
         {renderingTextSoftware, "The screen saver can use software 3D rendering on this monitor."},
         {renderingTextNone, "The screen saver cannot be displayed on this monitor."},

@@ -34,16 +34,14 @@ D3DXVECTOR3 CCruiseCamera::OrbitEye(float angle, const CameraPhases& phases, con
     const double radius = 90.0 + 40.0 * std::sin(0.25 * (a + phases.radiusPhase));
     const double height = 10.0 + 20.0 * std::sin(0.6666667 * (a + phases.heightPhase));
     const double bearing = 0.2 * (a + phases.bearingPhase);
-    return D3DXVECTOR3(static_cast<float>(target.x + radius * std::sin(bearing)),
-                       static_cast<float>(target.y + height),
+    return D3DXVECTOR3(static_cast<float>(target.x + radius * std::sin(bearing)), static_cast<float>(target.y + height),
                        static_cast<float>(target.z + radius * std::cos(bearing)));
 }
 
 D3DXVECTOR3 CCruiseCamera::OrbitLookAt(float angle)
 {
     const double a = angle;
-    return D3DXVECTOR3(static_cast<float>(10.0 + 20.0 * std::sin(a)), 20.0f,
-                       static_cast<float>(20.0 * std::cos(a)));
+    return D3DXVECTOR3(static_cast<float>(10.0 + 20.0 * std::sin(a)), 20.0f, static_cast<float>(20.0 * std::cos(a)));
 }
 
 void CCruiseCamera::Advance(float angle, const CameraPhases& phases)

@@ -31,8 +31,8 @@ const char* GetMediaDirectory()
         return directory;
     DWORD type = 0;
     DWORD size = sizeof directory;
-    const LONG read = RegQueryValueExA(key, "DX81SDK Samples Path", nullptr, &type, reinterpret_cast<BYTE*>(directory),
-                                       &size);
+    const LONG read =
+        RegQueryValueExA(key, "DX81SDK Samples Path", nullptr, &type, reinterpret_cast<BYTE*>(directory), &size);
     RegCloseKey(key);
     // A value that is not text, or fills the buffer with no room for the
     // suffix, gives no directory rather than a torn path.

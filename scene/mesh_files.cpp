@@ -17,8 +17,7 @@ constexpr DWORD kSystemMemory = D3DXMESH_SYSTEMMEM;
 constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE;
 
 // Copies `bytes` from one lockable buffer into another.
-template <class From, class To>
-HRESULT CopyBuffer(From* from, To* to, UINT bytes)
+template <class From, class To> HRESULT CopyBuffer(From* from, To* to, UINT bytes)
 {
     BYTE* source = nullptr;
     BYTE* target = nullptr;
@@ -35,10 +34,7 @@ HRESULT CopyBuffer(From* from, To* to, UINT bytes)
 }
 } // namespace
 
-CXFileMesh::CXFileMesh(const char* objectName)
-{
-    CopyString(name, objectName, sizeof name);
-}
+CXFileMesh::CXFileMesh(const char* objectName) { CopyString(name, objectName, sizeof name); }
 
 HRESULT CXFileMesh::CreateFromResource(IDirect3DDevice8* device, WORD id)
 {
@@ -127,13 +123,14 @@ HRESULT LoadMeshFromResource(WORD id, DWORD format, DWORD stride, UINT* vertexCo
     const UINT faces = mesh->GetNumFaces();
     // The drawing layout is `stride`-byte vertices and 16-bit indices: a mesh
     // the clone could not bring there is refused rather than copied wrongly.
-    if (mesh->GetFVF() != format || d3d8::VertexSizeFromFvf(format) != stride || (mesh->GetOptions() & D3DXMESH_32BIT) ||
-        vertices > 65535 || vertices == 0 || faces == 0)
+    if (mesh->GetFVF() != format || d3d8::VertexSizeFromFvf(format) != stride ||
+        (mesh->GetOptions() & D3DXMESH_32BIT) || vertices > 65535 || vertices == 0 || faces == 0)
         return ErrMediaNotFound;
 
     win32::ComPtr<IDirect3DIndexBuffer8> indices;
     win32::ComPtr<IDirect3DVertexBuffer8> vertexData;
-    HRESULT hr = device->CreateIndexBuffer(faces * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices);
+    HRESULT hr =
+        device->CreateIndexBuffer(faces * 3 * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices);
     if (SUCCEEDED(hr)) {
         win32::ComPtr<IDirect3DIndexBuffer8> source;
         hr = mesh->GetIndexBuffer(&source);

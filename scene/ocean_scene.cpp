@@ -15,15 +15,9 @@ void SetStageStates(IDirect3DDevice8* device, DWORD stage, DWORD colorOp)
         D3DTEXTURESTAGESTATETYPE state;
         DWORD value;
     } states[] = {
-        {D3DTSS_COLOROP, colorOp},
-        {D3DTSS_COLORARG1, D3DTA_TEXTURE},
-        {D3DTSS_COLORARG2, D3DTA_CURRENT},
-        {D3DTSS_ALPHAOP, D3DTOP_DISABLE},
-        {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
-        {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
-        {D3DTSS_MINFILTER, D3DTEXF_LINEAR},
-        {D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
-        {D3DTSS_MIPFILTER, D3DTEXF_POINT},
+        {D3DTSS_COLOROP, colorOp},          {D3DTSS_COLORARG1, D3DTA_TEXTURE},  {D3DTSS_COLORARG2, D3DTA_CURRENT},
+        {D3DTSS_ALPHAOP, D3DTOP_DISABLE},   {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+        {D3DTSS_MINFILTER, D3DTEXF_LINEAR}, {D3DTSS_MAGFILTER, D3DTEXF_LINEAR}, {D3DTSS_MIPFILTER, D3DTEXF_POINT},
         {D3DTSS_TEXCOORDINDEX, 0},
     };
     for (const auto& s : states)
@@ -150,7 +144,4 @@ void COceanScene::Draw()
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
 }
 
-void COceanScene::EndFrame()
-{
-    device->EndScene();
-}
+void COceanScene::EndFrame() { device->EndScene(); }

@@ -45,4 +45,3 @@ public:
     // that set-ups after a device reset show the same half.
     ViewSplit half = WholeView;
 };
-

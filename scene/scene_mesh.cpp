@@ -23,10 +23,7 @@ const char kMeshShaderText[] =
 
 // Stream 0: position in v0, normal in v3, texture coordinates in v7.
 const DWORD kMeshShaderDeclaration[5] = {
-    D3DVSD_STREAM(0),
-    D3DVSD_REG(0, D3DVSDT_FLOAT3),
-    D3DVSD_REG(3, D3DVSDT_FLOAT3),
-    D3DVSD_REG(7, D3DVSDT_FLOAT2),
+    D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(3, D3DVSDT_FLOAT3), D3DVSD_REG(7, D3DVSDT_FLOAT2),
     D3DVSD_END(),
 };
 

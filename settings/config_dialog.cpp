@@ -29,8 +29,8 @@ constexpr SliderRange sliderRanges[] = {
 // store left the file as it was and named it on stderr.
 void ReportFailedSave(ConfigDialogHost& host, HWND dialog, int error)
 {
-    const char* why = error == ERROR_ACCESS_DENIED ? "the settings folder cannot be written"
-                                                   : "writing the settings file failed";
+    const char* why =
+        error == ERROR_ACCESS_DENIED ? "the settings folder cannot be written" : "writing the settings file failed";
     char text[256];
     std::snprintf(text, sizeof text,
                   "Your settings could not be saved: %s. The settings stored before stay as they were.", why);
@@ -72,9 +72,7 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     if (!host)
         return FALSE;
     switch (message) {
-    case WM_INITDIALOG:
-        Init(*host, dialog);
-        return TRUE;
+    case WM_INITDIALOG: Init(*host, dialog); return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -89,21 +87,15 @@ INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
             openHost = nullptr;
             EndDialog(dialog, IDCANCEL);
             break;
-        case displaySettingsButton:
-            host->ShowDisplaySettings(dialog);
-            break;
-        case soundSettingsButton:
-            host->ShowSoundSettings(dialog);
-            break;
+        case displaySettingsButton: host->ShowDisplaySettings(dialog); break;
+        case soundSettingsButton: host->ShowSoundSettings(dialog); break;
         case visitOnlineButton:
             if (HIWORD(wParam) == BN_CLICKED)
                 OpenWebPage(host->Settings().text(SaverSettings::Url));
             break;
-        default:
-            break;
+        default: break;
         }
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -60,10 +60,14 @@ RunMode ParseSaverCommandLine(const char* commandLine, HWND* parentWindow)
     const char letter = p[1];
     RunMode mode;
     switch (letter) {
-    case 'c': case 'C': mode = Configure; break;
-    case 'p': case 'P': mode = Preview; break;
-    case 'a': case 'A': mode = PasswordChange; break;
-    case 't': case 'T': mode = Test; break;
+    case 'c':
+    case 'C': mode = Configure; break;
+    case 'p':
+    case 'P': mode = Preview; break;
+    case 'a':
+    case 'A': mode = PasswordChange; break;
+    case 't':
+    case 'T': mode = Test; break;
     default: return FullScreen;
     }
     if (mode != Test)

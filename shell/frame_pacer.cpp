@@ -59,11 +59,11 @@ int64_t ChooseFrameInterval(const CSaverApp& app)
         if (const AdapterRecord* adapter = app.adapters[screen.adapterOrdinal])
             facts.softwareRasterizer = IsSoftwareRasterizer(adapter->identifier.Description);
         D3DCAPS8 caps = {};
-        const bool syncs = SUCCEEDED(screen.device->GetDeviceCaps(&caps)) &&
-                           (caps.PresentationIntervals & D3DPRESENT_INTERVAL_ONE);
-        facts.swapIntervalPaces = syncs && !screen.presentParams.Windowed &&
-                                  screen.presentParams.FullScreen_PresentationInterval !=
-                                      static_cast<UINT>(D3DPRESENT_INTERVAL_IMMEDIATE);
+        const bool syncs =
+            SUCCEEDED(screen.device->GetDeviceCaps(&caps)) && (caps.PresentationIntervals & D3DPRESENT_INTERVAL_ONE);
+        facts.swapIntervalPaces =
+            syncs && !screen.presentParams.Windowed &&
+            screen.presentParams.FullScreen_PresentationInterval != static_cast<UINT>(D3DPRESENT_INTERVAL_IMMEDIATE);
         D3DDISPLAYMODE mode = {};
         if (app.direct3D && SUCCEEDED(app.direct3D->GetAdapterDisplayMode(screen.adapterOrdinal, &mode)))
             facts.refreshRate = mode.RefreshRate;
@@ -71,7 +71,7 @@ int64_t ChooseFrameInterval(const CSaverApp& app)
     }
     // Without a device no presentation paces the loop.
     if (!anyDevice)
-        return FrameIntervalMicroseconds(PaceFacts {app.frameDelayMicroseconds, false, false, 0});
+        return FrameIntervalMicroseconds(PaceFacts{app.frameDelayMicroseconds, false, false, 0});
     return interval;
 }
 

@@ -18,7 +18,7 @@ struct PaceFacts {
     int64_t requestedMicroseconds; // --delay; below zero: none asked
     bool softwareRasterizer;
     bool swapIntervalPaces; // presentation waits for the vertical blank
-    DWORD refreshRate;      // Hz; 0 when the display does not say
+    DWORD refreshRate; // Hz; 0 when the display does not say
 };
 
 // The shortest time from one frame's start to the next. No pace is faster

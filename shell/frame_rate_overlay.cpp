@@ -27,8 +27,8 @@ OverlayVertex vertices[6 * (1 + 15 * maxCharacters)];
 
 int AddQuad(int n, float x0, float y0, float x1, float y1, DWORD colour)
 {
-    const OverlayVertex corners[4] = {{x0, y0, 0, 1, colour}, {x1, y0, 0, 1, colour}, {x0, y1, 0, 1, colour},
-                                      {x1, y1, 0, 1, colour}};
+    const OverlayVertex corners[4] = {
+        {x0, y0, 0, 1, colour}, {x1, y0, 0, 1, colour}, {x0, y1, 0, 1, colour}, {x1, y1, 0, 1, colour}};
     for (int i : {0, 1, 2, 2, 1, 3})
         vertices[n++] = corners[i];
     return n;
@@ -67,9 +67,9 @@ void DrawFrameRateOverlay(IDirect3DDevice8* device, float framesPerSecond)
     }
 
     SavedState states[] = {
-        {D3DRS_ZENABLE, D3DZB_FALSE, 0},        {D3DRS_ZWRITEENABLE, FALSE, 0}, {D3DRS_LIGHTING, FALSE, 0},
-        {D3DRS_ALPHABLENDENABLE, FALSE, 0},     {D3DRS_ALPHATESTENABLE, FALSE, 0}, {D3DRS_FOGENABLE, FALSE, 0},
-        {D3DRS_CULLMODE, D3DCULL_NONE, 0},      {D3DRS_STENCILENABLE, FALSE, 0},
+        {D3DRS_ZENABLE, D3DZB_FALSE, 0},    {D3DRS_ZWRITEENABLE, FALSE, 0},    {D3DRS_LIGHTING, FALSE, 0},
+        {D3DRS_ALPHABLENDENABLE, FALSE, 0}, {D3DRS_ALPHATESTENABLE, FALSE, 0}, {D3DRS_FOGENABLE, FALSE, 0},
+        {D3DRS_CULLMODE, D3DCULL_NONE, 0},  {D3DRS_STENCILENABLE, FALSE, 0},
     };
     for (SavedState& s : states) {
         device->GetRenderState(s.state, &s.value);

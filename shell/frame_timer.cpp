@@ -33,13 +33,9 @@ float ApplyCommand(int command, Time t, Time& base, Time& last, Time& stop, Time
         last = t;
         stopped = TRUE;
         return 0.0f;
-    case Step:
-        stop += stepSize;
-        return 0.0f;
-    case Now:
-        return static_cast<float>(toSeconds(t));
-    case SinceStart:
-        return static_cast<float>(toSeconds(t - base));
+    case Step: stop += stepSize; return 0.0f;
+    case Now: return static_cast<float>(toSeconds(t));
+    case SinceStart: return static_cast<float>(toSeconds(t - base));
     case SinceLastCall: {
         const double elapsed = toSeconds(t - last);
         last = t;
@@ -67,8 +63,8 @@ float MillisecondCommand(FrameTimerState& s, int command)
     double t = s.millisecondStop;
     if (s.millisecondStop == 0 || command == Start || command == Now)
         t = static_cast<double>(static_cast<DWORD>(timeGetTime())) * 0.001;
-    return ApplyCommand(command, t, s.millisecondBase, s.millisecondLast, s.millisecondStop,
-                        static_cast<double>(0.1f), s.stopped, [](double span) { return span; });
+    return ApplyCommand(command, t, s.millisecondBase, s.millisecondLast, s.millisecondStop, static_cast<double>(0.1f),
+                        s.stopped, [](double span) { return span; });
 }
 
 } // namespace
@@ -88,7 +84,4 @@ float RunTimerCommand(FrameTimerState& state, int command)
     return state.usesPerformanceCounter ? CounterCommand(state, command) : MillisecondCommand(state, command);
 }
 
-float FrameTimer(TimerCommand command)
-{
-    return RunTimerCommand(processTimer, command);
-}
+float FrameTimer(TimerCommand command) { return RunTimerCommand(processTimer, command); }

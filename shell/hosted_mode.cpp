@@ -64,9 +64,8 @@ void CSaverApp::FollowWindowSize()
 {
     windowSizeChanged = FALSE;
     RECT now = {};
-    if (!GetClientRect(mainWindow, &now) ||
-        (now.right == saverRect.right && now.bottom == saverRect.bottom && now.left == saverRect.left &&
-         now.top == saverRect.top))
+    if (!GetClientRect(mainWindow, &now) || (now.right == saverRect.right && now.bottom == saverRect.bottom &&
+                                             now.left == saverRect.left && now.top == saverRect.top))
         return;
     saverRect = now;
     currentRect = now;

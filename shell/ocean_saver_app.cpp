@@ -22,7 +22,6 @@ COceanSaverApp* oceanAppForDialogProc = nullptr;
 
 namespace {
 
-
 // The configuration dialog's view of the application.
 class ConfigHost final : public ConfigDialogHost {
 public:
@@ -120,7 +119,8 @@ int COceanSaverApp::SaveSettings()
 
 void COceanSaverApp::SelectScreenDevice(DWORD index)
 {
-    assert(index < kSceneCount && "a screen device index is below the scene count; raise kSceneCount with maxScreenDevices");
+    assert(index < kSceneCount &&
+           "a screen device index is below the scene count; raise kSceneCount with maxScreenDevices");
     currentScene = &scenes[index];
     currentScene->Select(activeDevice);
 }

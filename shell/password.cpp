@@ -18,8 +18,8 @@ void CSaverApp::PreparePasswordCheck()
     DWORD usePassword = 0;
     DWORD size = sizeof usePassword;
     if (RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, nullptr, reinterpret_cast<BYTE*>(&usePassword),
-                         &size) == ERROR_SUCCESS
-        && usePassword != 0) {
+                         &size) == ERROR_SUCCESS &&
+        usePassword != 0) {
         passwordLibrary = LoadLibraryA("PASSWORD.CPL");
         if (passwordLibrary)
             verifyPassword = reinterpret_cast<VerifyPasswordProc>(

@@ -12,10 +12,7 @@
 
 CSaverApp* saverAppForWindowProc = nullptr;
 
-CSaverApp::CSaverApp()
-{
-    saverAppForWindowProc = this;
-}
+CSaverApp::CSaverApp() { saverAppForWindowProc = this; }
 
 CSaverApp::~CSaverApp()
 {
@@ -115,9 +112,7 @@ int CSaverApp::Execute()
             ShowErrorMessage(result);
         break;
     }
-    case PasswordChange:
-        RunPasswordChange();
-        break;
+    case PasswordChange: RunPasswordChange(); break;
     }
 
     FreeAdapterRecords();

@@ -209,8 +209,8 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
         }
         if (spec->kind == OptionKind::WindowId) {
             if (!ParseWindowId(value.c_str(), &options->windowId)) {
-                Say(message, messageSize, "tidewander: " + name + " takes a window id (0x... or decimal), not \"" +
-                                              value + "\"");
+                Say(message, messageSize,
+                    "tidewander: " + name + " takes a window id (0x... or decimal), not \"" + value + "\"");
                 return false;
             }
             options->hosted = true;
@@ -218,9 +218,9 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
         }
         int64_t number = 0;
         if (!ParseNumber(value.c_str(), spec->low, spec->high, &number)) {
-            Say(message, messageSize, "tidewander: " + name + " takes a whole number from " +
-                                          std::to_string(spec->low) + " to " + std::to_string(spec->high) +
-                                          ", not \"" + value + "\"");
+            Say(message, messageSize,
+                "tidewander: " + name + " takes a whole number from " + std::to_string(spec->low) + " to " +
+                    std::to_string(spec->high) + ", not \"" + value + "\"");
             return false;
         }
         Store(*options, *spec, number);

@@ -11,7 +11,7 @@
 
 // What the switches asked for; below zero: not given.
 struct SaverOptions {
-    bool hosted = false;    // --root or --window-id
+    bool hosted = false; // --root or --window-id
     HWND windowId = nullptr; // the --window-id value, if any
     int speed = -1, wind = -1, quality = -1, volume = -1, balance = -1;
     int mute = -1;
@@ -22,11 +22,11 @@ struct SaverOptions {
 enum class OptionKind { Flag, Number, WindowId };
 
 struct OptionSpec {
-    const char* name;      // "--speed"
+    const char* name; // "--speed"
     OptionKind kind;
-    int64_t low, high;     // a number's range
-    int64_t defaultValue;  // what runs when the switch is absent
-    const char* meaning;   // for the usage line
+    int64_t low, high; // a number's range
+    int64_t defaultValue; // what runs when the switch is absent
+    const char* meaning; // for the usage line
 };
 
 // Every switch the parser takes, host switches included; the single-dash

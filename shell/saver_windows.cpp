@@ -33,8 +33,8 @@ LRESULT SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 HWND CreateSaverWindow(CSaverApp* app, DWORD exStyle, DWORD style, const RECT& rect, HWND parent)
 {
-    return CreateWindowExA(exStyle, windowClassName, app->title, style, rect.left, rect.top,
-                           rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, app->instance, app);
+    return CreateWindowExA(exStyle, windowClassName, app->title, style, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, parent, nullptr, app->instance, app);
 }
 
 } // namespace
@@ -79,8 +79,8 @@ HRESULT CSaverApp::OpenSaverWindows()
             MonitorRecord& monitor = monitors[i];
             if (!monitor.monitor)
                 continue;
-            const HWND window = CreateSaverWindow(this, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, monitor.screenRect,
-                                                  mainWindow);
+            const HWND window =
+                CreateSaverWindow(this, WS_EX_TOPMOST, WS_POPUP | WS_VISIBLE, monitor.screenRect, mainWindow);
             if (!window)
                 return E_FAIL;
             monitor.window = window;
@@ -88,8 +88,7 @@ HRESULT CSaverApp::OpenSaverWindows()
                 mainWindow = window;
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     if ((mode == Preview || mode == Test || mode == Hosted) && mainWindow) {
@@ -174,8 +173,8 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
         break;
 
     case WM_SYSCOMMAND:
-        if (mode == FullScreen
-            && (wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW || wParam == SC_CLOSE || wParam == SC_SCREENSAVE))
+        if (mode == FullScreen &&
+            (wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW || wParam == SC_CLOSE || wParam == SC_SCREENSAVE))
             return 0;
         break;
 
@@ -201,9 +200,7 @@ LRESULT CSaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARA
             RequestSaverExit();
         break;
 
-    case WM_USER:
-        SetTimer(window, previewTimerId, previewPauseMs, nullptr);
-        break;
+    case WM_USER: SetTimer(window, previewTimerId, previewPauseMs, nullptr); break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

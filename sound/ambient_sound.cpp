@@ -12,15 +12,9 @@ namespace {
 
 constexpr DWORD kHeaderBytes = 44;
 
-WORD Read16(const BYTE* p)
-{
-    return WORD(p[0] | p[1] << 8);
-}
+WORD Read16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
 
-DWORD Read32(const BYTE* p)
-{
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
-}
+DWORD Read32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 // The resource's bytes, or null when it is missing or empty.
 const BYTE* FindWave(WORD id, DWORD& size)
@@ -37,10 +31,7 @@ const BYTE* FindWave(WORD id, DWORD& size)
 
 } // namespace
 
-CAmbientSound::~CAmbientSound()
-{
-    Close();
-}
+CAmbientSound::~CAmbientSound() { Close(); }
 
 void CAmbientSound::Create(HWND window, int volumeValue, int panValue)
 {

@@ -22,8 +22,8 @@ public:
     void SetPanValue(int value);
     void Close();
 
-    int volume = 0;  // 0 (-30 dB) to 100 (full)
-    int pan = 0;     // 0 left, 50 centred, 100 right; given by Create
+    int volume = 0; // 0 (-30 dB) to 100 (full)
+    int pan = 0; // 0 left, 50 centred, 100 right; given by Create
     bool initialized = false;
     win32::ComPtr<IDirectSound> soundDevice;
     win32::ComPtr<IDirectSoundBuffer> buffer;

@@ -11,15 +11,9 @@ SoundDialogState* openState = nullptr;
 constexpr int noneSchema = 0; // the sorted list keeps "None" before "Surf"
 constexpr int surfSchema = 1;
 
-int SliderPos(HWND dialog, int id)
-{
-    return (int)SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0);
-}
+int SliderPos(HWND dialog, int id) { return (int)SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0); }
 
-bool NoneChosen(HWND dialog)
-{
-    return SendDlgItemMessageA(dialog, soundSchemaList, CB_GETCURSEL, 0, 0) == noneSchema;
-}
+bool NoneChosen(HWND dialog) { return SendDlgItemMessageA(dialog, soundSchemaList, CB_GETCURSEL, 0, 0) == noneSchema; }
 
 void Init(SoundDialogState& state, HWND dialog)
 {
@@ -48,15 +42,9 @@ INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (!state)
         return FALSE;
     switch (message) {
-    case WM_INITDIALOG:
-        Init(*state, dialog);
-        return TRUE;
-    case WM_VSCROLL:
-        state->player.SetVolumeValue(100 - SliderPos(dialog, soundVolumeSlider));
-        return TRUE;
-    case WM_HSCROLL:
-        state->player.SetPanValue(SliderPos(dialog, soundBalanceSlider));
-        return FALSE;
+    case WM_INITDIALOG: Init(*state, dialog); return TRUE;
+    case WM_VSCROLL: state->player.SetVolumeValue(100 - SliderPos(dialog, soundVolumeSlider)); return TRUE;
+    case WM_HSCROLL: state->player.SetPanValue(SliderPos(dialog, soundBalanceSlider)); return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
@@ -76,11 +64,9 @@ INT_PTR SoundDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             if (HIWORD(wParam) == CBN_SELENDOK)
                 state->player.SetStopped(NoneChosen(dialog));
             break;
-        default:
-            break;
+        default: break;
         }
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -5,10 +5,7 @@
 namespace water {
 namespace {
 
-const FieldKernels* BestKernels()
-{
-    return ProcessorRuns(KernelLevel::Avx2) ? &avx2Kernels : &genericKernels;
-}
+const FieldKernels* BestKernels() { return ProcessorRuns(KernelLevel::Avx2) ? &avx2Kernels : &genericKernels; }
 
 const FieldKernels* activeKernels = nullptr;
 
@@ -17,8 +14,7 @@ const FieldKernels* activeKernels = nullptr;
 bool ProcessorRuns(KernelLevel level)
 {
     switch (level) {
-    case KernelLevel::Generic:
-        return true;
+    case KernelLevel::Generic: return true;
     case KernelLevel::Avx2:
 #if defined(__x86_64__) || defined(__i386__)
         return __builtin_cpu_supports("avx2");

@@ -22,8 +22,7 @@ std::unique_ptr<GridFill> GridFill::Create(int columns, int rows)
     return fill;
 }
 
-GridFill::GridFill(int columns_, int rows_, int stride_)
-    : columns(columns_), rows(rows_), stride(stride_)
+GridFill::GridFill(int columns_, int rows_, int stride_) : columns(columns_), rows(rows_), stride(stride_)
 {
     const size_t rowFloats = static_cast<size_t>(stride);
     const size_t gridFloats = rowFloats * static_cast<size_t>(rows);
@@ -83,13 +82,13 @@ void GridFill::FillPositions(const WaveField& field, const HomogeneousPoint c[4]
     const FieldKernels& kernels = ActiveKernels();
     const int tableCount = field.TablesInUse();
     const bool paired = kernels.packPairs(field.heightTables, tableCount, pairTables.get());
-    const HeightSampler sampler = {field.heightTables, tableCount, field.offsetX, field.offsetZ,
-                                   field.amplitudeScale, paired ? pairTables.get() : nullptr};
+    const HeightSampler sampler = {field.heightTables, tableCount,           field.offsetX,
+                                   field.offsetZ,      field.amplitudeScale, paired ? pairTables.get() : nullptr};
     for (int j = 0; j < rows; ++j) {
         const size_t base = static_cast<size_t>(j) * stride;
         const float v = vSequence[j];
-        const RowFill row = {lowerX, lowerZ, lowerW, upperX, upperZ, upperW, v, 1.0f - v,
-                             stride, positionX + base, positionY + base, positionZ + base};
+        const RowFill row = {lowerX, lowerZ,   lowerW, upperX,           upperZ,           upperW,
+                             v,      1.0f - v, stride, positionX + base, positionY + base, positionZ + base};
         kernels.fillRow(sampler, row);
     }
 }
@@ -105,12 +104,15 @@ void GridFill::WriteVertices(WaterVertex* vertices)
             const RowNormals row = {{positionX + above, positionX + here, positionX + below},
                                     {positionY + above, positionY + here, positionY + below},
                                     {positionZ + above, positionZ + here, positionZ + below},
-                                    columns, normalX, normalY, normalZ};
+                                    columns,
+                                    normalX,
+                                    normalY,
+                                    normalZ};
             kernels.normalsRow(row);
         }
-        const RowWrite write = {positionX + here, positionY + here, positionZ + here,
-                                interior ? normalX : nullptr, normalY, normalZ, columns,
-                                vertices + static_cast<size_t>(j) * columns};
+        const RowWrite write = {
+            positionX + here, positionY + here, positionZ + here, interior ? normalX : nullptr,
+            normalY,          normalZ,          columns,          vertices + static_cast<size_t>(j) * columns};
         kernels.writeRow(write);
     }
 }

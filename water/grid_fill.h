@@ -50,7 +50,7 @@ private:
     float* vSequence;
     float *lowerX, *lowerZ, *lowerW, *upperX, *upperZ, *upperW;
     float *positionX, *positionY, *positionZ; // rows x stride, the last fill
-    float *normalX, *normalY, *normalZ;       // one row
+    float *normalX, *normalY, *normalZ; // one row
     std::unique_ptr<int16_t[]> pairTables;
 };
 

@@ -95,12 +95,11 @@ inline __attribute__((always_inline)) __m256i Look(const int32_t* table, __m256i
     const __m256i g01 = _mm256_i32gather_epi32(table, _mm256_add_epi32(row0, xj), 4);
     const __m256i g10 = _mm256_i32gather_epi32(table, _mm256_add_epi32(row1, xi), 4);
     const __m256i g11 = _mm256_i32gather_epi32(table, _mm256_add_epi32(row1, xj), 4);
-    const __m256i top = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(g00, gx), _mm256_mullo_epi32(g01, fx)), 12);
-    const __m256i bottom = _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(g10, gx), _mm256_mullo_epi32(g11, fx)), 12);
-    return _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
+    const __m256i top =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g00, gx), _mm256_mullo_epi32(g01, fx)), 12);
+    const __m256i bottom =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g10, gx), _mm256_mullo_epi32(g11, fx)), 12);
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
 }
 
 bool PackPairs(const int32_t (*tables)[kTableSize][kTableSize], int tableCount, int16_t* pairs)
@@ -145,8 +144,7 @@ inline __attribute__((always_inline)) __m256i LookPairs(const int16_t* pairs, __
     const __m256i lower = _mm256_i32gather_epi32(base, _mm256_add_epi32(_mm256_mullo_epi32(zj, stride), xi), 2);
     const __m256i top = _mm256_srai_epi32(_mm256_madd_epi16(upper, weights), 12);
     const __m256i bottom = _mm256_srai_epi32(_mm256_madd_epi16(lower, weights), 12);
-    return _mm256_srai_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(top, gz), _mm256_mullo_epi32(bottom, fz)), 12);
 }
 
 void FillRow(const HeightSampler& field, const RowFill& row)
@@ -183,8 +181,8 @@ void FillRow(const HeightSampler& field, const RowFill& row)
         } else {
             for (int g = 0; g < field.tableCount; ++g) {
                 const __m128i shift = _mm_cvtsi32_si128(4 * g);
-                sum = _mm256_add_epi32(sum, Look(&field.tables[g][0][0], _mm256_sll_epi32(cx, shift),
-                                                 _mm256_sll_epi32(cz, shift)));
+                sum = _mm256_add_epi32(
+                    sum, Look(&field.tables[g][0][0], _mm256_sll_epi32(cx, shift), _mm256_sll_epi32(cz, shift)));
             }
         }
         const __m256 y = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(sum), heightScale), amplitude);
@@ -208,10 +206,10 @@ void NormalsRow(const RowNormals& r)
         const __m256 cx = _mm256_sub_ps(_mm256_mul_ps(by, az), _mm256_mul_ps(bz, ay));
         const __m256 cy = _mm256_sub_ps(_mm256_mul_ps(bz, ax), _mm256_mul_ps(bx, az));
         const __m256 cz = _mm256_sub_ps(_mm256_mul_ps(bx, ay), _mm256_mul_ps(by, ax));
-        const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(
-            _mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)), _mm256_mul_ps(cz, cz)));
-        const __m256 valid = _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ),
-                                           _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
+        const __m256 length = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(cx, cx), _mm256_mul_ps(cy, cy)), _mm256_mul_ps(cz, cz)));
+        const __m256 valid =
+            _mm256_and_ps(_mm256_cmp_ps(length, zero, _CMP_GT_OQ), _mm256_cmp_ps(length, largest, _CMP_LE_OQ));
         const __m256 nx = _mm256_xor_ps(_mm256_div_ps(cx, length), sign);
         const __m256 ny = _mm256_xor_ps(_mm256_div_ps(cy, length), sign);
         const __m256 nz = _mm256_xor_ps(_mm256_div_ps(cz, length), sign);

@@ -123,10 +123,7 @@ void WriteRow(const RowWrite& r)
     }
 }
 
-bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, int16_t*)
-{
-    return false;
-}
+bool PackPairs(const int32_t (*)[kTableSize][kTableSize], int, int16_t*) { return false; }
 
 } // namespace
 

@@ -83,8 +83,7 @@ void CWaterSurface::CreateIndexBuffer()
     if (!device)
         return;
     const UINT length = static_cast<UINT>((rows - 1) * (columns - 1)) * 12;
-    if (FAILED(device->CreateIndexBuffer(length, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
-                                         &indexBuffer))) {
+    if (FAILED(device->CreateIndexBuffer(length, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indexBuffer))) {
         indexBuffer.detach(); // a failed call hands over no reference, whatever it left here
         return;
     }
@@ -113,8 +112,7 @@ void CWaterSurface::WriteGridIndices(int columns, int rows, uint16_t* out)
     }
 }
 
-bool CWaterSurface::ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX& projection,
-                                       D3DXMATRIX* range) const
+bool CWaterSurface::ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX& projection, D3DXMATRIX* range) const
 {
     const D3DXVECTOR3 up(0, 1, 0);
     const D3DXVECTOR3 top(0, kSlabHalfHeight, 0), bottom(0, -kSlabHalfHeight, 0);
@@ -143,8 +141,7 @@ bool CWaterSurface::ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX&
         for (const auto& edge : edges) {
             const D3DXVECTOR3& a = corner[edge[0]];
             const D3DXVECTOR3& b = corner[edge[1]];
-            if (distance(*plane, a) / distance(*plane, b) < 0
-                && D3DXPlaneIntersectLine(&points[count], plane, &a, &b))
+            if (distance(*plane, a) / distance(*plane, b) < 0 && D3DXPlaneIntersectLine(&points[count], plane, &a, &b))
                 ++count;
         }
     for (const D3DXVECTOR3& k : corner)
@@ -177,10 +174,7 @@ bool CWaterSurface::ComputeRangeMatrix(const D3DXMATRIX& view, const D3DXMATRIX&
     if (!std::isfinite(xmin) || !std::isfinite(xmax) || !std::isfinite(ymin) || !std::isfinite(ymax))
         return false;
 
-    const D3DXMATRIX span(xmax - xmin, 0, 0, 0,
-                          0, ymax - ymin, 0, 0,
-                          0, 0, 1, 0,
-                          xmin, ymin, 0, 1);
+    const D3DXMATRIX span(xmax - xmin, 0, 0, 0, 0, ymax - ymin, 0, 0, 0, 0, 1, 0, xmin, ymin, 0, 1);
     *range = span * inverse;
     return true;
 }

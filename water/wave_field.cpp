@@ -39,10 +39,7 @@ void OctaveBlendWeights(float phi, float octaveWeight, int32_t out[3])
     }
 }
 
-int GuardWindStrength(int windStrength)
-{
-    return windStrength >= 160 ? 101 : windStrength;
-}
+int GuardWindStrength(int windStrength) { return windStrength >= 160 ? 101 : windStrength; }
 
 } // namespace water
 
@@ -74,8 +71,8 @@ void WaveField::BuildNoiseTiles()
             const int jm = (j + N - 1) % N, jp = (j + 1) % N;
             for (int i = 0; i < N; ++i) {
                 const int im = (i + N - 1) % N, ip = (i + 1) % N;
-                const float s = 6.0f * r[j][i] + r[jm][i] + r[jp][i] + r[j][im] + r[j][ip]
-                    + r[jm][im] + r[jm][ip] + r[jp][im] + r[jp][ip];
+                const float s = 6.0f * r[j][i] + r[jm][i] + r[jp][i] + r[j][im] + r[j][ip] + r[jm][im] + r[jm][ip] +
+                                r[jp][im] + r[jp][ip];
                 noiseTiles[t][j][i] = water::NearestInt(s / 14.0f * 16384.0f);
             }
         }

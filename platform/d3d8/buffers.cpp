@@ -52,15 +52,13 @@ Buffer<I, D>::Buffer(IDirect3DDevice8* owner, Device* glOwner, const D& d) : des
         device->AddRef();
 }
 
-template <class I, class D>
-HRESULT Buffer<I, D>::QueryInterface(REFIID riid, void** out)
+template <class I, class D> HRESULT Buffer<I, D>::QueryInterface(REFIID riid, void** out)
 {
     const IID& own = desc.Type == D3DRTYPE_VERTEXBUFFER ? IID_IDirect3DVertexBuffer8 : IID_IDirect3DIndexBuffer8;
     return this->queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &own});
 }
 
-template <class I, class D>
-HRESULT Buffer<I, D>::GetDevice(IDirect3DDevice8** out)
+template <class I, class D> HRESULT Buffer<I, D>::GetDevice(IDirect3DDevice8** out)
 {
     if (!out || !device)
         return D3DERR_INVALIDCALL;
@@ -69,8 +67,7 @@ HRESULT Buffer<I, D>::GetDevice(IDirect3DDevice8** out)
     return D3D_OK;
 }
 
-template <class I, class D>
-HRESULT Buffer<I, D>::GetDesc(D* out)
+template <class I, class D> HRESULT Buffer<I, D>::GetDesc(D* out)
 {
     if (!out)
         return D3DERR_INVALIDCALL;
@@ -78,8 +75,7 @@ HRESULT Buffer<I, D>::GetDesc(D* out)
     return D3D_OK;
 }
 
-template <class I, class D>
-void Buffer<I, D>::lastReleased()
+template <class I, class D> void Buffer<I, D>::lastReleased()
 {
     if (gl)
         gl->resourceGone(this, glName, desc.Pool);
@@ -90,10 +86,7 @@ void Buffer<I, D>::lastReleased()
 template class Buffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>;
 template class Buffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>;
 
-bool validPool(D3DPOOL pool)
-{
-    return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM;
-}
+bool validPool(D3DPOOL pool) { return pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM; }
 
 UINT VertexSizeFromFvf(DWORD fvf)
 {
@@ -170,4 +163,4 @@ UINT LargestIndex(const IndexBuffer& ib, size_t begin, size_t end)
     return largest;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

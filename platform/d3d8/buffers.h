@@ -17,15 +17,14 @@ struct BufferStorage {
     std::vector<BYTE> bytes;
     UINT lockCount = 0;
     UINT dirtyBegin = 0;
-    UINT dirtyEnd = 0;  // dirtyBegin == dirtyEnd: nothing to upload
+    UINT dirtyEnd = 0; // dirtyBegin == dirtyEnd: nothing to upload
 
     HRESULT lock(UINT offset, UINT size, BYTE** out, DWORD flags);
     HRESULT unlock();
     void markAllDirty() { dirtyBegin = 0, dirtyEnd = (UINT)bytes.size(); }
 };
 
-template <class Interface, class Desc>
-class Buffer final : public win32::ComObject<Interface> {
+template <class Interface, class Desc> class Buffer final : public win32::ComObject<Interface> {
 public:
     Buffer(IDirect3DDevice8* owner, Device* glOwner, const Desc& d);
 
@@ -40,15 +39,18 @@ public:
     DWORD GetPriority() override { return priority; }
     void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return desc.Type; }
-    HRESULT Lock(UINT offset, UINT size, BYTE** out, DWORD flags) override { return storage.lock(offset, size, out, flags); }
+    HRESULT Lock(UINT offset, UINT size, BYTE** out, DWORD flags) override
+    {
+        return storage.lock(offset, size, out, flags);
+    }
     HRESULT Unlock() override { return storage.unlock(); }
     HRESULT GetDesc(Desc* out) override;
 
     Desc desc;
     BufferStorage storage;
-    unsigned glName = 0;  // 0 until first drawn, and again after the GL context was re-created
-    UINT maxIndex = 0;    // index buffers: the largest index, found at each upload
-    Device* const gl;     // null for a buffer tied to no GL device
+    unsigned glName = 0; // 0 until first drawn, and again after the GL context was re-created
+    UINT maxIndex = 0; // index buffers: the largest index, found at each upload
+    Device* const gl; // null for a buffer tied to no GL device
 
 private:
     void lastReleased() override;
@@ -64,4 +66,4 @@ bool validPool(D3DPOOL pool);
 // The largest index in an index buffer's bytes [begin, end).
 UINT LargestIndex(const IndexBuffer& ib, size_t begin, size_t end);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -37,7 +37,7 @@ bool findMode(Direct3D& d3d, UINT adapter, const D3DPRESENT_PARAMETERS& p, D3DDI
     return false;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT Device::create(Direct3D* d3d, UINT adapter, SDL_Window* window, HWND focus, DWORD behaviour,
                        D3DPRESENT_PARAMETERS* params, Device** out)
@@ -105,17 +105,20 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         p.BackBufferCount = 1;
     if (p.BackBufferCount > D3DPRESENT_BACK_BUFFERS_MAX || p.SwapEffect < D3DSWAPEFFECT_DISCARD ||
         p.SwapEffect > D3DSWAPEFFECT_COPY_VSYNC || p.MultiSampleType != D3DMULTISAMPLE_NONE)
-        return Refuse("CreateDevice/Reset", "%u back buffers, swap effect %d, multisample type %d", p.BackBufferCount, (int)p.SwapEffect, (int)p.MultiSampleType);
+        return Refuse("CreateDevice/Reset", "%u back buffers, swap effect %d, multisample type %d", p.BackBufferCount,
+                      (int)p.SwapEffect, (int)p.MultiSampleType);
     if (p.EnableAutoDepthStencil && !d3d->depthSupported(p.AutoDepthStencilFormat))
         return Refuse("CreateDevice/Reset", "depth format %d is not supported", (int)p.AutoDepthStencilFormat);
     int interval = 0;
     if (p.Windowed) {
         if (p.FullScreen_RefreshRateInHz != 0 || p.FullScreen_PresentationInterval != D3DPRESENT_INTERVAL_DEFAULT)
-            return Refuse("CreateDevice/Reset", "a windowed device with refresh rate %u and interval 0x%x", p.FullScreen_RefreshRateInHz, p.FullScreen_PresentationInterval);
+            return Refuse("CreateDevice/Reset", "a windowed device with refresh rate %u and interval 0x%x",
+                          p.FullScreen_RefreshRateInHz, p.FullScreen_PresentationInterval);
         D3DDISPLAYMODE desk;
         d3d->GetAdapterDisplayMode(adapter, &desk);
         if (d3d->CheckDeviceType(adapter, D3DDEVTYPE_HAL, desk.Format, p.BackBufferFormat, TRUE) != D3D_OK)
-            return Refuse("CreateDevice/Reset", "back buffer format %d on a desktop of format %d", (int)p.BackBufferFormat, (int)desk.Format);
+            return Refuse("CreateDevice/Reset", "back buffer format %d on a desktop of format %d",
+                          (int)p.BackBufferFormat, (int)desk.Format);
         if (windowModeChanged) {
             SDL_SetWindowFullscreen(window, 0);
             windowModeChanged = false;
@@ -134,7 +137,8 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         D3DDISPLAYMODE m;
         if (!findMode(*d3d, adapter, p, &m) ||
             d3d->CheckDeviceType(adapter, D3DDEVTYPE_HAL, m.Format, p.BackBufferFormat, FALSE) != D3D_OK)
-            return Refuse("CreateDevice/Reset", "no full-screen mode %ux%u at %u Hz for back buffer format %d", p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz, (int)p.BackBufferFormat);
+            return Refuse("CreateDevice/Reset", "no full-screen mode %ux%u at %u Hz for back buffer format %d",
+                          p.BackBufferWidth, p.BackBufferHeight, p.FullScreen_RefreshRateInHz, (int)p.BackBufferFormat);
         switch (p.FullScreen_PresentationInterval) {
         case D3DPRESENT_INTERVAL_DEFAULT:
         case D3DPRESENT_INTERVAL_ONE: interval = 1; break;
@@ -153,7 +157,8 @@ HRESULT Device::applyPresentParameters(const D3DPRESENT_PARAMETERS& in, bool cre
         if (differs) {
             SDL_DisplayMode sm = {SDL_PIXELFORMAT_RGB888, (int)m.Width, (int)m.Height, (int)m.RefreshRate, nullptr};
             SDL_SetWindowPosition(window, bounds.x, bounds.y);
-            if (SDL_SetWindowDisplayMode(window, &sm) != 0 || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
+            if (SDL_SetWindowDisplayMode(window, &sm) != 0 ||
+                SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
                 return D3DERR_NOTAVAILABLE;
             windowModeChanged = true;
         } else {
@@ -221,8 +226,14 @@ bool Device::createBackBuffer()
     target.hasStencil = hasDepth && HasStencil(present.AutoDepthStencilFormat);
     target.hasAlpha = present.BackBufferFormat == D3DFMT_A8R8G8B8;
     const bool ok = gl.attachBackBuffer(window, target, present.AutoDepthStencilFormat);
-    D3DSURFACE_DESC bd{present.BackBufferFormat, D3DRTYPE_SURFACE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
-                       bbWidth * bbHeight * 4, D3DMULTISAMPLE_NONE, bbWidth, bbHeight};
+    D3DSURFACE_DESC bd{present.BackBufferFormat,
+                       D3DRTYPE_SURFACE,
+                       D3DUSAGE_RENDERTARGET,
+                       D3DPOOL_DEFAULT,
+                       bbWidth * bbHeight * 4,
+                       D3DMULTISAMPLE_NONE,
+                       bbWidth,
+                       bbHeight};
     D3DSURFACE_DESC dd = bd;
     dd.Format = present.AutoDepthStencilFormat;
     dd.Usage = D3DUSAGE_DEPTHSTENCIL;
@@ -270,15 +281,9 @@ HRESULT Device::TestCooperativeLevel()
     return lost ? D3DERR_DEVICENOTRESET : D3D_OK;
 }
 
-UINT Device::GetAvailableTextureMem()
-{
-    return 256u << 20;
-}
+UINT Device::GetAvailableTextureMem() { return 256u << 20; }
 
-HRESULT Device::ResourceManagerDiscardBytes(DWORD)
-{
-    return D3D_OK;
-}
+HRESULT Device::ResourceManagerDiscardBytes(DWORD) { return D3D_OK; }
 
 HRESULT Device::GetDirect3D(IDirect3D8** out)
 {
@@ -299,10 +304,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS8* out)
     return D3D_OK;
 }
 
-HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* out)
-{
-    return d3d->GetAdapterDisplayMode(adapter, out);
-}
+HRESULT Device::GetDisplayMode(D3DDISPLAYMODE* out) { return d3d->GetAdapterDisplayMode(adapter, out); }
 
 HRESULT Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* out)
 {
@@ -378,10 +380,7 @@ HRESULT Device::GetRasterStatus(D3DRASTER_STATUS* out)
     return Refuse("GetRasterStatus", "no scan-line position is known (caps lack D3DCAPS_READ_SCANLINE)");
 }
 
-HRESULT Device::GetRenderTarget(IDirect3DSurface8** out)
-{
-    return GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, out);
-}
+HRESULT Device::GetRenderTarget(IDirect3DSurface8** out) { return GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, out); }
 
 HRESULT Device::GetDepthStencilSurface(IDirect3DSurface8** out)
 {
@@ -417,4 +416,4 @@ HRESULT Device::EndScene()
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

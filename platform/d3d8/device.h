@@ -44,7 +44,8 @@ public:
                           IDirect3DTexture8** out) override;
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DCubeTexture8** out) override;
-    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer8** out) override;
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DIndexBuffer8** out) override;
     HRESULT CreateImageSurface(UINT w, UINT h, D3DFORMAT format, IDirect3DSurface8** out) override;
@@ -131,7 +132,7 @@ private:
     HWND focusWindow = nullptr;
     DWORD behaviour = 0;
     D3DPRESENT_PARAMETERS present{};
-    D3DDISPLAYMODE windowedDesktop{};  // the desktop mode a windowed device was made for
+    D3DDISPLAYMODE windowedDesktop{}; // the desktop mode a windowed device was made for
     bool windowModeChanged = false;
     int swapIntervalPending = 0;
     // The driver refused the interval asked for: presentation does not sync, and the caps say so.
@@ -153,4 +154,4 @@ private:
     GlBackend gl;
 };
 
-}  // namespace d3d8
+} // namespace d3d8

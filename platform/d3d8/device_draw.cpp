@@ -38,7 +38,7 @@ uint64_t readableVertices(const DeviceState& d)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 HRESULT Device::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT stride)
 {
@@ -101,7 +101,8 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth)
         return Refuse("Clear", "(flags & D3DCLEAR_ZBUFFER) && !hasDepth");
     if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat)))
-        return Refuse("Clear", "(flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat))");
+        return Refuse("Clear",
+                      "(flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(present.AutoDepthStencilFormat))");
     if (!(z >= 0.f && z <= 1.f))
         return Refuse("Clear", "depth %g", (double)z);
     makeCurrent();
@@ -127,7 +128,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count)
 {
     UINT n = vertex_count_from_primitives(type, count);
     if (n == 0 || (uint64_t)start + n > readableVertices(state))
-        return Refuse("DrawPrimitive", "vertices %u..%u of %llu readable", start, start + n, (unsigned long long)readableVertices(state));
+        return Refuse("DrawPrimitive", "vertices %u..%u of %llu readable", start, start + n,
+                      (unsigned long long)readableVertices(state));
     makeCurrent();
     HRESULT hr = gl.prepareStreams(state);
     if (FAILED(hr))
@@ -145,7 +147,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     uint64_t readable = readableVertices(state);
     if (((uint64_t)startIndex + n) * indexSize > state.indices->desc.Size ||
         (uint64_t)state.baseVertexIndex + minIndex + numVertices > readable)
-        return Refuse("DrawIndexedPrimitive", "((uint64_t)startIndex + n) * indexSize > state.indices->desc.Size || (uint64_t)state.baseVertexIndex + minIndex + numVertices > readable");
+        return Refuse("DrawIndexedPrimitive",
+                      "((uint64_t)startIndex + n) * indexSize > state.indices->desc.Size || "
+                      "(uint64_t)state.baseVertexIndex + minIndex + numVertices > readable");
     makeCurrent();
     HRESULT hr = gl.prepareStreams(state);
     if (FAILED(hr))
@@ -157,7 +161,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
         (uint64_t)state.baseVertexIndex +
                 LargestIndex(*state.indices, (size_t)startIndex * indexSize, ((size_t)startIndex + n) * indexSize) >=
             readable)
-        return Refuse("DrawIndexedPrimitive", "(uint64_t)state.baseVertexIndex + state.indices->maxIndex >= readable && (uint64_t)state.baseVertexIndex + LargestIndex(*state.indices, (size_t)startIndex * indexSize, ((size_t)startIndex + n) * indexSize) >= readable");
+        return Refuse("DrawIndexedPrimitive",
+                      "(uint64_t)state.baseVertexIndex + state.indices->maxIndex >= readable && "
+                      "(uint64_t)state.baseVertexIndex + LargestIndex(*state.indices, (size_t)startIndex * indexSize, "
+                      "((size_t)startIndex + n) * indexSize) >= readable");
     return draw(type, count, true, 0, minIndex, numVertices, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                 (size_t)startIndex * indexSize, (int)state.baseVertexIndex);
 }
@@ -167,7 +174,9 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* d
     UINT n = vertex_count_from_primitives(type, count);
     if (!data || n == 0 || stride == 0 || ShaderFromHandle(state, state.vertexShader) ||
         VertexSizeFromFvf(state.vertexShader) > stride)
-        return Refuse("DrawPrimitiveUP", "!data || n == 0 || stride == 0 || ShaderFromHandle(state, state.vertexShader) || VertexSizeFromFvf(state.vertexShader) > stride");
+        return Refuse("DrawPrimitiveUP",
+                      "!data || n == 0 || stride == 0 || ShaderFromHandle(state, state.vertexShader) || "
+                      "VertexSizeFromFvf(state.vertexShader) > stride");
     makeCurrent();
     size_t bytes = (size_t)n * stride;
     gl.uploadUserVertices(0, bytes, bytes, data);
@@ -185,9 +194,12 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
 {
     UINT n = vertex_count_from_primitives(type, count);
     if (!data || !indexData || n == 0 || stride == 0 || numVertices == 0 ||
-        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || ShaderFromHandle(state, state.vertexShader) ||
-        VertexSizeFromFvf(state.vertexShader) > stride)
-        return Refuse("DrawIndexedPrimitiveUP", "!data || !indexData || n == 0 || stride == 0 || numVertices == 0 || (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || ShaderFromHandle(state, state.vertexShader) || VertexSizeFromFvf(state.vertexShader) > stride");
+        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) ||
+        ShaderFromHandle(state, state.vertexShader) || VertexSizeFromFvf(state.vertexShader) > stride)
+        return Refuse("DrawIndexedPrimitiveUP",
+                      "!data || !indexData || n == 0 || stride == 0 || numVertices == 0 || (indexFormat != "
+                      "D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || ShaderFromHandle(state, state.vertexShader) "
+                      "|| VertexSizeFromFvf(state.vertexShader) > stride");
     UINT indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
     // Indices outside the given vertex range would read beyond the caller's memory.
     const BYTE* ip = static_cast<const BYTE*>(indexData);
@@ -219,4 +231,4 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UIN
     return hr;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

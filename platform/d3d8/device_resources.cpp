@@ -13,8 +13,7 @@
 
 namespace d3d8 {
 
-template <class T>
-static void eraseFrom(std::vector<T*>& list, const void* item)
+template <class T> static void eraseFrom(std::vector<T*>& list, const void* item)
 {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] == item) {
@@ -161,8 +160,8 @@ HRESULT Device::CreateImageSurface(UINT w, UINT h, D3DFORMAT format, IDirect3DSu
     *out = nullptr;
     if (w == 0 || h == 0 || BytesPerTexel(format) == 0 || w > 16384 || h > 16384)
         return Refuse("CreateImageSurface", "%ux%u of format %d", w, h, (int)format);
-    D3DSURFACE_DESC d{format, D3DRTYPE_SURFACE, 0, D3DPOOL_SYSTEMMEM, w * h * BytesPerTexel(format),
-                      D3DMULTISAMPLE_NONE, w, h};
+    D3DSURFACE_DESC d{
+        format, D3DRTYPE_SURFACE, 0, D3DPOOL_SYSTEMMEM, w * h * BytesPerTexel(format), D3DMULTISAMPLE_NONE, w, h};
     *out = new (std::nothrow) Surface(this, d, true, nullptr);
     return *out ? D3D_OK : E_OUTOFMEMORY;
 }
@@ -187,7 +186,10 @@ HRESULT Device::CopyRects(IDirect3DSurface8* src, const RECT* rects, UINT count,
         if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || (UINT)r.right > sl->width ||
             (UINT)r.bottom > sl->height || p.x < 0 || p.y < 0 || (UINT)(p.x + r.right - r.left) > dl->width ||
             (UINT)(p.y + r.bottom - r.top) > dl->height)
-            return Refuse("CopyRects", "r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || (UINT)r.right > sl->width || (UINT)r.bottom > sl->height || p.x < 0 || p.y < 0 || (UINT)(p.x + r.right - r.left) > dl->width || (UINT)(p.y + r.bottom - r.top) > dl->height");
+            return Refuse("CopyRects",
+                          "r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top || (UINT)r.right > "
+                          "sl->width || (UINT)r.bottom > sl->height || p.x < 0 || p.y < 0 || (UINT)(p.x + r.right - "
+                          "r.left) > dl->width || (UINT)(p.y + r.bottom - r.top) > dl->height");
         for (LONG y = r.top; y < r.bottom; ++y)
             memcpy(dl->bytes.data() + (size_t)(p.y + y - r.top) * dl->pitch + (size_t)p.x * bpp,
                    sl->bytes.data() + (size_t)y * sl->pitch + (size_t)r.left * bpp, (size_t)(r.right - r.left) * bpp);
@@ -214,7 +216,11 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* src, IDirect3DBaseTexture8*
         d->store.pool != D3DPOOL_DEFAULT || s->store.format != d->store.format ||
         s->store.levelCount < d->store.levelCount || s->store.levels[0].width != d->store.levels[0].width ||
         s->store.levels[0].height != d->store.levels[0].height)
-        return Refuse("UpdateTexture", "!s || !d || s == d || s->isCube != d->isCube || s->store.pool != D3DPOOL_SYSTEMMEM || d->store.pool != D3DPOOL_DEFAULT || s->store.format != d->store.format || s->store.levelCount < d->store.levelCount || s->store.levels[0].width != d->store.levels[0].width || s->store.levels[0].height != d->store.levels[0].height");
+        return Refuse("UpdateTexture",
+                      "!s || !d || s == d || s->isCube != d->isCube || s->store.pool != D3DPOOL_SYSTEMMEM || "
+                      "d->store.pool != D3DPOOL_DEFAULT || s->store.format != d->store.format || s->store.levelCount < "
+                      "d->store.levelCount || s->store.levels[0].width != d->store.levels[0].width || "
+                      "s->store.levels[0].height != d->store.levels[0].height");
     for (UINT f = 0; f < d->store.faces; ++f)
         for (UINT l = 0; l < d->store.levelCount; ++l)
             d->store.level(f, l)->bytes = s->store.level(f, l)->bytes;
@@ -222,4 +228,4 @@ HRESULT Device::UpdateTexture(IDirect3DBaseTexture8* src, IDirect3DBaseTexture8*
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

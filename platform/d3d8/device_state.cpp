@@ -23,11 +23,10 @@ void multiply(const D3DMATRIX& a, const D3DMATRIX& b, D3DMATRIX* out)
 
 bool validTransform(D3DTRANSFORMSTATETYPE s)
 {
-    return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7) ||
-           (DWORD)s == 256;
+    return s == D3DTS_VIEW || s == D3DTS_PROJECTION || (s >= D3DTS_TEXTURE0 && s <= D3DTS_TEXTURE7) || (DWORD)s == 256;
 }
 
-}  // namespace
+} // namespace
 
 void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
 {
@@ -65,8 +64,8 @@ void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
     rs[D3DRS_POINTSIZE_MAX] = std::bit_cast<DWORD>(64.0f);
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-    rs[D3DRS_POSITIONORDER] = 3;  // cubic
-    rs[D3DRS_NORMALORDER] = 1;    // linear
+    rs[D3DRS_POSITIONORDER] = 3; // cubic
+    rs[D3DRS_NORMALORDER] = 1; // linear
     for (int s = 0; s < kMaxStages; ++s) {
         DWORD* t = tss[s];
         memset(t, 0, sizeof tss[s]);
@@ -101,7 +100,6 @@ void DeviceState::setDefaults(bool depthBuffer, UINT width, UINT height)
     derivedDirty = keyDirty = true;
     ++vTransforms, ++vLights, ++vMaterial, ++vTexMatrices, ++vMisc, ++vConstants;
 }
-
 
 HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* m)
 {
@@ -153,7 +151,9 @@ HRESULT Device::SetViewport(const D3DVIEWPORT8* vp)
     if (!vp || vp->Width == 0 || vp->Height == 0 || vp->X > bbWidth || vp->Width > bbWidth - vp->X ||
         vp->Y > bbHeight || vp->Height > bbHeight - vp->Y ||
         !(vp->MinZ >= 0.f && vp->MinZ <= 1.f && vp->MaxZ >= 0.f && vp->MaxZ <= 1.f))
-        return vp ? Refuse("SetViewport", "%u,%u %ux%u depth %g..%g on a %ux%u back buffer", vp->X, vp->Y, vp->Width, vp->Height, (double)vp->MinZ, (double)vp->MaxZ, bbWidth, bbHeight) : Refuse("SetViewport", "no viewport");
+        return vp ? Refuse("SetViewport", "%u,%u %ux%u depth %g..%g on a %ux%u back buffer", vp->X, vp->Y, vp->Width,
+                           vp->Height, (double)vp->MinZ, (double)vp->MaxZ, bbWidth, bbHeight)
+                  : Refuse("SetViewport", "no viewport");
     state.viewport = *vp;
     ++state.vMisc;
     return D3D_OK;
@@ -253,20 +253,15 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE type, DWORD value)
     case D3DRS_FOGENABLE:
     case D3DRS_FOGTABLEMODE:
     case D3DRS_FOGVERTEXMODE:
-    case D3DRS_RANGEFOGENABLE:
-        state.keyDirty = true;
-        break;
+    case D3DRS_RANGEFOGENABLE: state.keyDirty = true; break;
     case D3DRS_AMBIENT:
     case D3DRS_TEXTUREFACTOR:
     case D3DRS_ALPHAREF:
     case D3DRS_FOGCOLOR:
     case D3DRS_FOGSTART:
     case D3DRS_FOGEND:
-    case D3DRS_FOGDENSITY:
-        ++state.vMisc;
-        break;
-    default:
-        break;
+    case D3DRS_FOGDENSITY: ++state.vMisc; break;
+    default: break;
     }
     return D3D_OK;
 }
@@ -300,7 +295,8 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
                 impl = t;
         // A texture of another device, or one that cannot be sampled, is refused.
         if (!impl || impl->store.pool == D3DPOOL_SYSTEMMEM)
-            return Refuse("SetTexture", impl ? "a system-memory texture cannot be sampled" : "a texture of another device");
+            return Refuse("SetTexture",
+                          impl ? "a system-memory texture cannot be sampled" : "a texture of another device");
     }
     if (state.textures[stage] != impl) {
         bool typeChanged = !state.textures[stage] || !impl || state.textures[stage]->isCube != impl->isCube;
@@ -314,7 +310,9 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture)
 HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
     if (!value || stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT)
-        return Refuse("GetTextureStageState", "!value || stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT");
+        return Refuse(
+            "GetTextureStageState",
+            "!value || stage >= (DWORD)kMaxStages || type < D3DTSS_COLOROP || (DWORD)type >= TW_D3DTSS_COUNT");
     *value = state.tss[stage][type];
     return D3D_OK;
 }
@@ -334,12 +332,8 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     case D3DTSS_MIPFILTER:
     case D3DTSS_MIPMAPLODBIAS:
     case D3DTSS_MAXMIPLEVEL:
-    case D3DTSS_MAXANISOTROPY:
-        state.samplerDirty[stage] = true;
-        break;
-    default:
-        state.keyDirty = true;
-        break;
+    case D3DTSS_MAXANISOTROPY: state.samplerDirty[stage] = true; break;
+    default: state.keyDirty = true; break;
     }
     return D3D_OK;
 }
@@ -375,4 +369,4 @@ HRESULT Device::GetPixelShader(DWORD* handle)
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -35,9 +35,9 @@ struct DeviceState {
     UINT strides[kStreamCount] = {};
     IndexBuffer* indices = nullptr;
     UINT baseVertexIndex = 0;
-    DWORD vertexShader = 0;  // an FVF code, or a handle with bit 0 set
+    DWORD vertexShader = 0; // an FVF code, or a handle with bit 0 set
     float constants[kVsConstantCount][4] = {};
-    std::vector<std::unique_ptr<VertexShaderObject>> shaders;  // handle = (index << 1) | 1
+    std::vector<std::unique_ptr<VertexShaderObject>> shaders; // handle = (index << 1) | 1
 
     // What changed since the backend last looked: versions of the uniform
     // groups, and flags for the derived matrices, the program key and each
@@ -55,4 +55,4 @@ struct DeviceState {
 // deleted or unknown handle.
 VertexShaderObject* ShaderFromHandle(const DeviceState& state, DWORD handle);
 
-}  // namespace d3d8
+} // namespace d3d8

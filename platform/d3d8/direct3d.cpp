@@ -69,8 +69,8 @@ bool probeGl(GlFacts& gl, SDL_GLContext* kept)
         gl.vendor = str(GL_VENDOR);
         gl.renderer = str(GL_RENDERER);
         gl.version = str(GL_VERSION);
-        gl.quirks.splitLongDraws = gl.renderer.find("llvmpipe") != std::string::npos ||
-                                   gl.renderer.find("softpipe") != std::string::npos;
+        gl.quirks.splitLongDraws =
+            gl.renderer.find("llvmpipe") != std::string::npos || gl.renderer.find("softpipe") != std::string::npos;
         glGetIntegerv(GL_MAJOR_VERSION, &gl.major);
         glGetIntegerv(GL_MINOR_VERSION, &gl.minor);
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl.maxTextureSize);
@@ -93,10 +93,7 @@ bool probeGl(GlFacts& gl, SDL_GLContext* kept)
     return ok;
 }
 
-void copyText(char* dst, size_t size, const std::string& text)
-{
-    snprintf(dst, size, "%s", text.c_str());
-}
+void copyText(char* dst, size_t size, const std::string& text) { snprintf(dst, size, "%s", text.c_str()); }
 
 // FNV-1a folded into the GUID's 16 bytes: the same driver and display give
 // the same identifier in every run.
@@ -118,17 +115,11 @@ GUID guidFromText(const std::string& text)
     return g;
 }
 
-}  // namespace
+} // namespace
 
-bool IsDisplayFormat(D3DFORMAT f)
-{
-    return f == D3DFMT_X8R8G8B8;
-}
+bool IsDisplayFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8; }
 
-bool IsBackBufferFormat(D3DFORMAT f)
-{
-    return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8;
-}
+bool IsBackBufferFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_A8R8G8B8; }
 
 Direct3D* Direct3D::create()
 {
@@ -231,10 +222,7 @@ bool Direct3D::desktopMode(UINT adapter, D3DDISPLAYMODE* out) const
     return true;
 }
 
-UINT Direct3D::GetAdapterModeCount(UINT adapter)
-{
-    return adapter < GetAdapterCount() ? modeCount(adapter) : 0;
-}
+UINT Direct3D::GetAdapterModeCount(UINT adapter) { return adapter < GetAdapterCount() ? modeCount(adapter) : 0; }
 
 HRESULT Direct3D::EnumAdapterModes(UINT adapter, UINT index, D3DDISPLAYMODE* out)
 {
@@ -296,18 +284,15 @@ HRESULT Direct3D::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT ada
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return rtype == D3DRTYPE_SURFACE && depthSupported(format) ? D3D_OK : D3DERR_NOTAVAILABLE;
     if (usage & D3DUSAGE_RENDERTARGET)
-        return D3DERR_NOTAVAILABLE;  // only the device's own back buffer is rendered to
+        return D3DERR_NOTAVAILABLE; // only the device's own back buffer is rendered to
     switch (rtype) {
     case D3DRTYPE_TEXTURE:
     case D3DRTYPE_CUBETEXTURE:
-    case D3DRTYPE_SURFACE:
-        return gl_texture_format_from_d3d(format).internalFormat ? D3D_OK : D3DERR_NOTAVAILABLE;
-    case D3DRTYPE_VERTEXBUFFER:
-        return format == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
+    case D3DRTYPE_SURFACE: return gl_texture_format_from_d3d(format).internalFormat ? D3D_OK : D3DERR_NOTAVAILABLE;
+    case D3DRTYPE_VERTEXBUFFER: return format == D3DFMT_VERTEXDATA ? D3D_OK : D3DERR_NOTAVAILABLE;
     case D3DRTYPE_INDEXBUFFER:
         return format == D3DFMT_INDEX16 || format == D3DFMT_INDEX32 ? D3D_OK : D3DERR_NOTAVAILABLE;
-    default:
-        return D3DERR_NOTAVAILABLE;
+    default: return D3DERR_NOTAVAILABLE;
     }
 }
 
@@ -319,8 +304,8 @@ HRESULT Direct3D::CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DF
     return type == D3DDEVTYPE_HAL && samples == D3DMULTISAMPLE_NONE ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                         D3DFORMAT renderTarget, D3DFORMAT depth)
+HRESULT Direct3D::CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTarget,
+                                         D3DFORMAT depth)
 {
     if (adapter >= GetAdapterCount())
         return D3DERR_INVALIDCALL;
@@ -339,8 +324,8 @@ void FillCaps(const GlFacts& gl, UINT adapter, D3DCAPS8* c)
     c->Caps3 = D3DCAPS3_ALPHA_FULLSCREEN_FLIP_OR_DISCARD;
     c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE;
     if (gl.swapControl)
-        c->PresentationIntervals |= D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO | D3DPRESENT_INTERVAL_THREE |
-                                    D3DPRESENT_INTERVAL_FOUR;
+        c->PresentationIntervals |=
+            D3DPRESENT_INTERVAL_ONE | D3DPRESENT_INTERVAL_TWO | D3DPRESENT_INTERVAL_THREE | D3DPRESENT_INTERVAL_FOUR;
     c->DevCaps = D3DDEVCAPS_EXECUTESYSTEMMEMORY | D3DDEVCAPS_EXECUTEVIDEOMEMORY | D3DDEVCAPS_TLVERTEXSYSTEMMEMORY |
                  D3DDEVCAPS_TLVERTEXVIDEOMEMORY | D3DDEVCAPS_TEXTUREVIDEOMEMORY | D3DDEVCAPS_DRAWPRIMTLVERTEX |
                  D3DDEVCAPS_CANRENDERAFTERFLIP | D3DDEVCAPS_DRAWPRIMITIVES2 | D3DDEVCAPS_DRAWPRIMITIVES2EX |
@@ -370,15 +355,14 @@ void FillCaps(const GlFacts& gl, UINT adapter, D3DCAPS8* c)
     c->GuardBandRight = c->GuardBandBottom = 32768.f;
     c->StencilCaps = 0xFF;
     c->FVFCaps = 8 | D3DFVFCAPS_DONOTSTRIPELEMENTS;
-    c->TextureOpCaps = D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 |
-                       D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD |
-                       D3DTEXOPCAPS_ADDSIGNED | D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT |
-                       D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDDIFFUSEALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHA |
-                       D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
-                       D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR |
-                       D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA | D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR |
-                       D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_DOTPRODUCT3 | D3DTEXOPCAPS_MULTIPLYADD |
-                       D3DTEXOPCAPS_LERP;
+    c->TextureOpCaps =
+        D3DTEXOPCAPS_DISABLE | D3DTEXOPCAPS_SELECTARG1 | D3DTEXOPCAPS_SELECTARG2 | D3DTEXOPCAPS_MODULATE |
+        D3DTEXOPCAPS_MODULATE2X | D3DTEXOPCAPS_MODULATE4X | D3DTEXOPCAPS_ADD | D3DTEXOPCAPS_ADDSIGNED |
+        D3DTEXOPCAPS_ADDSIGNED2X | D3DTEXOPCAPS_SUBTRACT | D3DTEXOPCAPS_ADDSMOOTH | D3DTEXOPCAPS_BLENDDIFFUSEALPHA |
+        D3DTEXOPCAPS_BLENDTEXTUREALPHA | D3DTEXOPCAPS_BLENDFACTORALPHA | D3DTEXOPCAPS_BLENDTEXTUREALPHAPM |
+        D3DTEXOPCAPS_BLENDCURRENTALPHA | D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA |
+        D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR | D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA | D3DTEXOPCAPS_DOTPRODUCT3 |
+        D3DTEXOPCAPS_MULTIPLYADD | D3DTEXOPCAPS_LERP;
     c->MaxTextureBlendStages = kMaxStages;
     c->MaxSimultaneousTextures = kMaxStages;
     c->VertexProcessingCaps = D3DVTXPCAPS_TEXGEN | D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
@@ -441,7 +425,7 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWORD 
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8
 
 IDirect3D8* Direct3DCreate8(UINT version)
 {

@@ -20,10 +20,10 @@ struct DriverQuirks {
 struct GlFacts {
     std::string vendor, renderer, version;
     int major = 0, minor = 0;
-    bool depthFormat[4] = {};  // D16, D24X8, D24S8, D32 as renderbuffers
+    bool depthFormat[4] = {}; // D16, D24X8, D24S8, D32 as renderbuffers
     int maxTextureSize = 0;
     int maxCubeSize = 0;
-    bool swapControl = false;  // the driver can sync presentation to the vertical blank
+    bool swapControl = false; // the driver can sync presentation to the vertical blank
     DriverQuirks quirks;
 };
 
@@ -39,9 +39,10 @@ public:
     UINT GetAdapterModeCount(UINT adapter) override;
     HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* out) override;
-    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT backBuffer, BOOL windowed) override;
-    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage, D3DRESOURCETYPE rtype,
-                              D3DFORMAT format) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT display, D3DFORMAT backBuffer,
+                            BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE rtype, D3DFORMAT format) override;
     HRESULT CheckDeviceMultiSampleType(UINT adapter, D3DDEVTYPE type, D3DFORMAT format, BOOL windowed,
                                        D3DMULTISAMPLE_TYPE samples) override;
     HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, D3DFORMAT renderTarget,
@@ -73,4 +74,4 @@ bool IsDisplayFormat(D3DFORMAT format);
 bool IsBackBufferFormat(D3DFORMAT format);
 void FillCaps(const GlFacts& gl, UINT adapter, D3DCAPS8* caps);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -31,7 +31,7 @@ const char* materialSource(uint8_t source, const VertexKey& k, const char* unifo
     return uniformName;
 }
 
-}  // namespace
+} // namespace
 
 std::string GenerateVertexGlsl(const VertexKey& k)
 {
@@ -92,29 +92,30 @@ std::string GenerateVertexGlsl(const VertexKey& k)
             if (type == D3DLIGHT_DIRECTIONAL) {
                 AppendFormat(s, "vec3 L = twLightDirection[%d].xyz;\nfloat att = 1.0;\n", i);
             } else {
-                AppendFormat(s,
-                     "vec3 Lv = twLightPosition[%d].xyz - P;\n"
-                     "float d = length(Lv);\n"
-                     "vec3 L = d > 0.0 ? Lv / d : vec3(0.0);\n"
-                     "vec4 a = twLightAttenuation[%d];\n"
-                     "float att = d > twLightPosition[%d].w ? 0.0 : 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-30);\n",
-                     i, i, i);
+                AppendFormat(
+                    s,
+                    "vec3 Lv = twLightPosition[%d].xyz - P;\n"
+                    "float d = length(Lv);\n"
+                    "vec3 L = d > 0.0 ? Lv / d : vec3(0.0);\n"
+                    "vec4 a = twLightAttenuation[%d];\n"
+                    "float att = d > twLightPosition[%d].w ? 0.0 : 1.0 / max(a.x + a.y * d + a.z * d * d, 1e-30);\n",
+                    i, i, i);
                 if (type == D3DLIGHT_SPOT)
                     AppendFormat(s,
-                         "float rho = dot(-L, twLightDirection[%d].xyz);\n"
-                         "vec4 sp = twLightSpot[%d];\n"
-                         "float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 :\n"
-                         "    pow((rho - sp.y) / max(sp.x - sp.y, 1e-30), a.w));\n"
-                         "att *= spot;\n",
-                         i, i);
+                                 "float rho = dot(-L, twLightDirection[%d].xyz);\n"
+                                 "vec4 sp = twLightSpot[%d];\n"
+                                 "float spot = rho > sp.x ? 1.0 : (rho <= sp.y ? 0.0 :\n"
+                                 "    pow((rho - sp.y) / max(sp.x - sp.y, 1e-30), a.w));\n"
+                                 "att *= spot;\n",
+                                 i, i);
             }
             AppendFormat(s, "amb += att * twLightAmbient[%d].rgb;\n", i);
             AppendFormat(s, "dif += att * twLightDiffuse[%d].rgb * max(dot(N, L), 0.0);\n", i);
             if (k.specularEnable)
                 AppendFormat(s,
-                     "float nh = max(dot(N, normalize(L + V)), 0.0);\n"
-                     "spe += att * twLightSpecular[%d].rgb * (twMatPower > 0.0 ? pow(nh, twMatPower) : 1.0);\n",
-                     i);
+                             "float nh = max(dot(N, normalize(L + V)), 0.0);\n"
+                             "spe += att * twLightSpecular[%d].rgb * (twMatPower > 0.0 ? pow(nh, twMatPower) : 1.0);\n",
+                             i);
             s += "}\n";
         }
         s += "twDiffuse = clamp(vec4(mE.rgb + mA.rgb * amb + mD.rgb * dif, mD.a), 0.0, 1.0);\n"
@@ -239,7 +240,7 @@ const char* alphaCompare(uint8_t func)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string GenerateFragmentGlsl(const FragmentKey& k)
 {
@@ -251,7 +252,8 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
         "uniform vec3 twFogParams;  // start, end, density\n"
         "uniform float twAlphaRef;\n"
         "out vec4 twColor;\n";
-    s += k.flatShade ? "flat in vec4 twDiffuse;\nflat in vec4 twSpecular;\n" : "in vec4 twDiffuse;\nin vec4 twSpecular;\n";
+    s += k.flatShade ? "flat in vec4 twDiffuse;\nflat in vec4 twSpecular;\n"
+                     : "in vec4 twDiffuse;\nin vec4 twSpecular;\n";
     for (int i = 0; i < kMaxStages; ++i) {
         if (k.stage[i].texType == kTex2D)
             AppendFormat(s, "uniform sampler2D twSampler%d;\n", i);
@@ -268,19 +270,21 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
             AppendFormat(s, "vec4 tc = twTex[%d];\n", i);
             if (st.projected && st.ttfCount >= 2)
                 AppendFormat(s, "tc /= tc[%d];\n", st.ttfCount - 1);
-            AppendFormat(s, st.texType == kTex2D ? "tex = texture(twSampler%d, tc.xy);\n" : "tex = texture(twSampler%d, tc.xyz);\n",
-                 i);
+            AppendFormat(s,
+                         st.texType == kTex2D ? "tex = texture(twSampler%d, tc.xy);\n"
+                                              : "tex = texture(twSampler%d, tc.xyz);\n",
+                         i);
         } else {
             s += "tex = vec4(0.0, 0.0, 0.0, 1.0);\n";
         }
         AppendFormat(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.colorArg0).c_str(), argument(st.colorArg1).c_str(),
-             argument(st.colorArg2).c_str());
+                     argument(st.colorArg2).c_str());
         AppendFormat(s, "r.rgb = (%s).rgb;\n", operation(st.colorOp));
         if (st.alphaOp == D3DTOP_DISABLE || st.alphaOp == 0) {
             s += "r.a = cur.a;\n";
         } else {
-            AppendFormat(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.alphaArg0).c_str(), argument(st.alphaArg1).c_str(),
-                 argument(st.alphaArg2).c_str());
+            AppendFormat(s, "a0 = %s; a1 = %s; a2 = %s;\n", argument(st.alphaArg0).c_str(),
+                         argument(st.alphaArg1).c_str(), argument(st.alphaArg2).c_str());
             AppendFormat(s, "r.a = (%s).a;\n", operation(st.alphaOp));
         }
         s += st.resultArg == D3DTA_TEMP ? "tmp = clamp(r, 0.0, 1.0);\n" : "cur = clamp(r, 0.0, 1.0);\n";
@@ -300,9 +304,10 @@ std::string GenerateFragmentGlsl(const FragmentKey& k)
     if (k.fogMode)
         s += "cur.rgb = mix(twFogColor.rgb, cur.rgb, fog);\n";
     if (k.alphaTest)
-        AppendFormat(s, "{ float a = cur.a; float ref = twAlphaRef; if (!(%s)) discard; }\n", alphaCompare(k.alphaFunc));
+        AppendFormat(s, "{ float a = cur.a; float ref = twAlphaRef; if (!(%s)) discard; }\n",
+                     alphaCompare(k.alphaFunc));
     s += "twColor = cur;\n}\n";
     return s;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

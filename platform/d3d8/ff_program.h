@@ -28,8 +28,8 @@ struct StageKey {
 struct FragmentKey {
     StageKey stage[kMaxStages];
     uint8_t specularEnable, alphaTest, alphaFunc;
-    uint8_t fogMode;  // D3DFOG_*; kFogFromShader: the vertex program's oFog is the factor
-    uint8_t flatShade;  // colours from each triangle's first vertex
+    uint8_t fogMode; // D3DFOG_*; kFogFromShader: the vertex program's oFog is the factor
+    uint8_t flatShade; // colours from each triangle's first vertex
     uint8_t pad[3];
 };
 
@@ -40,17 +40,17 @@ struct VertexKey {
     uint8_t texCount, lighting, colorVertex, localViewer;
     uint8_t normalizeNormals, specularEnable, diffuseSource, ambientSource;
     uint8_t specularSource, emissiveSource, rangeFog, pad0;
-    uint8_t texDims[kMaxStages];   // per FVF coordinate set: 1..4
+    uint8_t texDims[kMaxStages]; // per FVF coordinate set: 1..4
     uint8_t lightType[kMaxLights]; // 0: off, else D3DLIGHTTYPE
     uint8_t stageCoordIndex[kMaxStages];
-    uint8_t stageTexGen[kMaxStages];   // D3DTSS_TCI_* >> 16
+    uint8_t stageTexGen[kMaxStages]; // D3DTSS_TCI_* >> 16
     uint8_t stageTtfCount[kMaxStages]; // 0: no texture transform
 };
 
 // The vertex program is either generated (vsHandle 0) or a vs.1.1 translation.
 struct ProgramKey {
     DWORD vsHandle;
-    VertexKey vertex;  // zero when vsHandle is set
+    VertexKey vertex; // zero when vsHandle is set
     FragmentKey fragment;
     bool operator==(const ProgramKey& o) const { return memcmp(this, &o, sizeof *this) == 0; }
 };
@@ -65,7 +65,7 @@ enum FfAttribute : unsigned {
     kAttrNormal = 1,
     kAttrDiffuse = 2,
     kAttrSpecular = 3,
-    kAttrTexCoord0 = 4,  // .. 11
+    kAttrTexCoord0 = 4, // .. 11
 };
 
 std::string GenerateVertexGlsl(const VertexKey& key);
@@ -76,4 +76,4 @@ std::string GenerateFragmentGlsl(const FragmentKey& key);
 // True when the stage operation is one the generated program performs.
 bool SupportedTextureOp(DWORD op);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -19,10 +19,8 @@ UINT BytesPerTexel(D3DFORMAT format)
     case D3DFMT_D32:
     case D3DFMT_D24S8:
     case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4:
-        return 4;
-    case D3DFMT_R8G8B8:
-        return 3;
+    case D3DFMT_D24X4S4: return 4;
+    case D3DFMT_R8G8B8: return 3;
     case D3DFMT_R5G6B5:
     case D3DFMT_X1R5G5B5:
     case D3DFMT_A1R5G5B5:
@@ -32,14 +30,11 @@ UINT BytesPerTexel(D3DFORMAT format)
     case D3DFMT_D16:
     case D3DFMT_D16_LOCKABLE:
     case D3DFMT_D15S1:
-    case D3DFMT_A8R3G3B2:
-        return 2;
+    case D3DFMT_A8R3G3B2: return 2;
     case D3DFMT_L8:
     case D3DFMT_A8:
-    case D3DFMT_R3G3B2:
-        return 1;
-    default:
-        return 0;
+    case D3DFMT_R3G3B2: return 1;
+    default: return 0;
     }
 }
 
@@ -97,10 +92,8 @@ bool IsDepthFormat(D3DFORMAT format)
     case D3DFMT_D24X8:
     case D3DFMT_D24S8:
     case D3DFMT_D24X4S4:
-    case D3DFMT_D32:
-        return true;
-    default:
-        return false;
+    case D3DFMT_D32: return true;
+    default: return false;
     }
 }
 
@@ -124,4 +117,4 @@ D3DFORMAT d3d_format_from_sdl(uint32_t f)
     }
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -8,10 +8,10 @@
 namespace d3d8 {
 
 struct GlTextureFormat {
-    unsigned internalFormat;  // 0: not a texture format of this backend
+    unsigned internalFormat; // 0: not a texture format of this backend
     unsigned format;
     unsigned type;
-    int swizzle[4];  // GL_RED.. / GL_ONE / GL_ZERO per channel r, g, b, a
+    int swizzle[4]; // GL_RED.. / GL_ONE / GL_ZERO per channel r, g, b, a
 };
 
 // Bytes per texel; 0 for a format without a plain texel layout.
@@ -24,4 +24,4 @@ bool HasStencil(D3DFORMAT format);
 // D3DFMT_UNKNOWN for an SDL pixel format without a Direct3D counterpart.
 D3DFORMAT d3d_format_from_sdl(uint32_t sdlPixelFormat);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -207,4 +207,4 @@ void GlBackend::deleteTexture(unsigned name)
         cache.texture2D[i] = cache.textureCube[i] = ~0u;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

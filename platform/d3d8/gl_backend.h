@@ -21,7 +21,7 @@ struct RenderTarget {
     UINT width = 0, height = 0;
     bool hasDepth = false;
     bool hasStencil = false;
-    bool hasAlpha = false;  // A8R8G8B8; X8R8G8B8 reads as alpha 1
+    bool hasAlpha = false; // A8R8G8B8; X8R8G8B8 reads as alpha 1
 };
 
 struct LinkedProgram {
@@ -32,8 +32,7 @@ struct LinkedProgram {
     int lightAttenuation = -1, lightSpot = -1;
     int textureFactor = -1, alphaRef = -1, constants = -1, fogColor = -1, fogParams = -1;
     // Versions of the device's uniform groups last uploaded to this program.
-    unsigned seenTransforms = 0, seenLights = 0, seenMaterial = 0, seenTexMatrices = 0, seenMisc = 0,
-             seenConstants = 0;
+    unsigned seenTransforms = 0, seenLights = 0, seenMaterial = 0, seenTexMatrices = 0, seenMisc = 0, seenConstants = 0;
 };
 
 // The GL names held by the device's resources, which the backend deletes or
@@ -93,8 +92,8 @@ public:
     void deleteTexture(unsigned name);
 
     void* context = nullptr;
-    int resetQuery = 0;  // 0: none, 1: core / KHR, 2: ARB
-    bool direct = false;  // rendering into the window's own framebuffer
+    int resetQuery = 0; // 0: none, 1: core / KHR, 2: ARB
+    bool direct = false; // rendering into the window's own framebuffer
     DriverQuirks quirks;
     GlStateCache cache;
 
@@ -138,4 +137,4 @@ private:
     unsigned linkCount = 0;
 };
 
-}  // namespace d3d8
+} // namespace d3d8

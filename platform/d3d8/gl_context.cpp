@@ -56,7 +56,7 @@ void installDebugOutput() {}
 constexpr int kDebugFlag = 0;
 #endif
 
-}  // namespace
+} // namespace
 
 SDL_GLContext CreateDeviceContext(SDL_Window* window)
 {
@@ -79,14 +79,8 @@ SDL_GLContext CreateDeviceContext(SDL_Window* window)
     return c;
 }
 
-ExpectedGlErrors::ExpectedGlErrors()
-{
-    ++t_expectedErrors;
-}
+ExpectedGlErrors::ExpectedGlErrors() { ++t_expectedErrors; }
 
-ExpectedGlErrors::~ExpectedGlErrors()
-{
-    --t_expectedErrors;
-}
+ExpectedGlErrors::~ExpectedGlErrors() { --t_expectedErrors; }
 
-}  // namespace d3d8
+} // namespace d3d8

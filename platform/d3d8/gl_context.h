@@ -22,4 +22,4 @@ public:
     ExpectedGlErrors& operator=(const ExpectedGlErrors&) = delete;
 };
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -10,8 +10,7 @@
 namespace d3d8 {
 namespace {
 
-template <class T>
-T fallback(const char* what, DWORD value, T result, const char* resultName, DWORD& lastLogged)
+template <class T> T fallback(const char* what, DWORD value, T result, const char* resultName, DWORD& lastLogged)
 {
     if (lastLogged != value) {
         LogUnknownValue(what, value, resultName);
@@ -20,7 +19,7 @@ T fallback(const char* what, DWORD value, T result, const char* resultName, DWOR
     return result;
 }
 
-}  // namespace
+} // namespace
 
 unsigned gl_primitive_from_d3d(D3DPRIMITIVETYPE type)
 {
@@ -78,7 +77,7 @@ unsigned gl_blend_from_d3d(DWORD blend, bool targetHasAlpha)
     case D3DBLEND_INVDESTALPHA: return targetHasAlpha ? GL_ONE_MINUS_DST_ALPHA : GL_ZERO;
     case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
     case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return targetHasAlpha ? GL_SRC_ALPHA_SATURATE : GL_ZERO;  // min(As, 1 - 1)
+    case D3DBLEND_SRCALPHASAT: return targetHasAlpha ? GL_SRC_ALPHA_SATURATE : GL_ZERO; // min(As, 1 - 1)
     default: return fallback("D3DBLEND", blend, (unsigned)GL_ONE, "ONE", last);
     }
 }
@@ -160,4 +159,4 @@ void rgba_from_d3dcolor(D3DCOLOR color, float out[4])
     out[3] = ((color >> 24) & 0xFF) / 255.f;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -30,4 +30,4 @@ AttribFormat attrib_from_decl_type(UINT type);
 // D3DCOLOR (A8R8G8B8) to RGBA floats.
 void rgba_from_d3dcolor(D3DCOLOR color, float out[4]);
 
-}  // namespace d3d8
+} // namespace d3d8

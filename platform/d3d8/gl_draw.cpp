@@ -28,10 +28,10 @@ void checkGl(const char* where)
 #endif
 }
 
-}  // namespace
+} // namespace
 
-void GlBackend::clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color,
-                      float z, DWORD stencil)
+void GlBackend::clear(const DeviceState& state, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                      DWORD stencil)
 {
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -115,7 +115,8 @@ void GlBackend::uploadIndexBuffer(IndexBuffer* ib)
         }
     }
     if (s.dirtyBegin != s.dirtyEnd) {
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, s.dirtyBegin, s.dirtyEnd - s.dirtyBegin, s.bytes.data() + s.dirtyBegin);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, s.dirtyBegin, s.dirtyEnd - s.dirtyBegin,
+                        s.bytes.data() + s.dirtyBegin);
         s.dirtyBegin = s.dirtyEnd = 0;
     }
     if (changed)
@@ -169,7 +170,7 @@ HRESULT GlBackend::prepareVertexInput(DeviceState& state, UINT upStride)
         };
         if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
             attrib(kAttrPosition, 4, GL_FLOAT, GL_FALSE, 16);
-        else  // blend weights, which this device does not apply (no blend matrices), are stepped over
+        else // blend weights, which this device does not apply (no blend matrices), are stepped over
             attrib(kAttrPosition, 3, GL_FLOAT, GL_FALSE, VertexSizeFromFvf(fvf & D3DFVF_POSITION_MASK));
         if (fvf & D3DFVF_NORMAL)
             attrib(kAttrNormal, 3, GL_FLOAT, GL_FALSE, 12);
@@ -200,7 +201,6 @@ HRESULT GlBackend::prepareVertexInput(DeviceState& state, UINT upStride)
     }
     return D3D_OK;
 }
-
 
 void GlBackend::bindTextures(DeviceState& state)
 {
@@ -263,7 +263,8 @@ void GlBackend::bindTextures(DeviceState& state)
             default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
             }
             glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, (GLint)minFilter);
-            glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+            glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER,
+                                st[D3DTSS_MAGFILTER] >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
             glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, (GLint)gl_wrap_from_d3d(st[D3DTSS_ADDRESSU]));
             glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, (GLint)gl_wrap_from_d3d(st[D3DTSS_ADDRESSV]));
             glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, (GLint)gl_wrap_from_d3d(st[D3DTSS_ADDRESSW]));
@@ -276,7 +277,6 @@ void GlBackend::bindTextures(DeviceState& state)
         }
     }
 }
-
 
 void GlBackend::applyRenderStates(const DeviceState& state)
 {
@@ -323,11 +323,10 @@ void GlBackend::applyRenderStates(const DeviceState& state)
     cache.setDepthRange(v.MinZ, v.MaxZ);
 }
 
-
 // The same triangles in the same order, so every pixel comes out the same;
 // the flush first lets what was drawn before rasterise meanwhile.
-void GlBackend::drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType,
-                                    size_t indexOffset, int baseVertex)
+void GlBackend::drawInFlushedPieces(UINT minIndex, UINT numVertices, UINT count, unsigned indexType, size_t indexOffset,
+                                    int baseVertex)
 {
     const size_t indexSize = indexType == GL_UNSIGNED_INT ? 4 : 2;
     const UINT piece = (count / 3 + kLongDrawPieces - 1) / kLongDrawPieces * 3;
@@ -396,7 +395,6 @@ void GlBackend::uploadUserIndices(size_t bytes, const void* data)
     uploadUser(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer, &upIndexBufferSize, 0, bytes, bytes, data);
 }
 
-
 namespace {
 
 void transpose3Inverse(const float m[16], float out[9])
@@ -408,13 +406,13 @@ void transpose3Inverse(const float m[16], float out[9])
     float inv = det != 0.f ? 1.f / det : 0.f;
     // (M^-1)^T is the cofactor matrix over det; stored row-major, GLSL's
     // column-major mat3 * n then equals the row vector n times (M^-1)^T.
-    float cof[9] = {A, B, C, -(b * i - c * h), a * i - c * g, -(a * h - b * g), b * f - c * e, -(a * f - c * d),
-                    a * e - b * d};
+    float cof[9] = {
+        A, B, C, -(b * i - c * h), a * i - c * g, -(a * h - b * g), b * f - c * e, -(a * f - c * d), a * e - b * d};
     for (int k = 0; k < 9; ++k)
         out[k] = cof[k] * inv;
 }
 
-}  // namespace
+} // namespace
 
 void GlBackend::updateDerived(DeviceState& state)
 {
@@ -423,8 +421,8 @@ void GlBackend::updateDerived(DeviceState& state)
     D3DMATRIX wv;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            wv.m[i][j] = state.world.m[i][0] * state.view.m[0][j] + state.world.m[i][1] * state.view.m[1][j] + state.world.m[i][2] * state.view.m[2][j] +
-                         state.world.m[i][3] * state.view.m[3][j];
+            wv.m[i][j] = state.world.m[i][0] * state.view.m[0][j] + state.world.m[i][1] * state.view.m[1][j] +
+                         state.world.m[i][2] * state.view.m[2][j] + state.world.m[i][3] * state.view.m[3][j];
     memcpy(worldView, wv.m, sizeof worldView);
     transpose3Inverse(worldView, normalMatrix);
     for (int l = 0; l < kMaxLights; ++l) {
@@ -432,7 +430,8 @@ void GlBackend::updateDerived(DeviceState& state)
         const float* p = &L.Position.x;
         const float* d = &L.Direction.x;
         for (int j = 0; j < 3; ++j) {
-            lightPos[l][j] = p[0] * state.view.m[0][j] + p[1] * state.view.m[1][j] + p[2] * state.view.m[2][j] + state.view.m[3][j];
+            lightPos[l][j] =
+                p[0] * state.view.m[0][j] + p[1] * state.view.m[1][j] + p[2] * state.view.m[2][j] + state.view.m[3][j];
             lightDir[l][j] = -(d[0] * state.view.m[0][j] + d[1] * state.view.m[1][j] + d[2] * state.view.m[2][j]);
         }
         float len = std::sqrt(lightDir[l][0] * lightDir[l][0] + lightDir[l][1] * lightDir[l][1] +
@@ -521,8 +520,8 @@ void GlBackend::uploadUniforms(DeviceState& state, LinkedProgram& p)
             glUniform4fv(p.fogColor, 1, c);
         }
         if (p.fogParams >= 0)
-            glUniform3f(p.fogParams, std::bit_cast<float>(state.rs[D3DRS_FOGSTART]), std::bit_cast<float>(state.rs[D3DRS_FOGEND]),
-                        std::bit_cast<float>(state.rs[D3DRS_FOGDENSITY]));
+            glUniform3f(p.fogParams, std::bit_cast<float>(state.rs[D3DRS_FOGSTART]),
+                        std::bit_cast<float>(state.rs[D3DRS_FOGEND]), std::bit_cast<float>(state.rs[D3DRS_FOGDENSITY]));
         if (p.viewport >= 0)
             glUniform4f(p.viewport, (float)state.viewport.X, (float)state.viewport.Y, (float)state.viewport.Width,
                         (float)state.viewport.Height);
@@ -534,4 +533,4 @@ void GlBackend::uploadUniforms(DeviceState& state, LinkedProgram& p)
     }
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -149,4 +149,4 @@ void GlStateCache::setDepthRange(float minZ, float maxZ)
     }
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -52,4 +52,4 @@ struct GlStateCache {
     void setDepthRange(float minZ, float maxZ);
 };
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -27,4 +27,4 @@ void AppendFormat(std::string& s, const char* fmt, ...)
         s += buf;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -8,4 +8,4 @@ namespace d3d8 {
 
 void AppendFormat(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace d3d8
+} // namespace d3d8

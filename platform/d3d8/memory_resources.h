@@ -19,4 +19,4 @@ HRESULT CreateMemoryVertexBuffer(IDirect3DDevice8* device, UINT length, DWORD us
 HRESULT CreateMemoryIndexBuffer(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                 IDirect3DIndexBuffer8** ppIndexBuffer);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -215,4 +215,4 @@ LinkedProgram* GlBackend::linkProgram(const DeviceState& state, const ProgramKey
     return &it->second;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

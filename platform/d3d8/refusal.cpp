@@ -27,4 +27,4 @@ void LogUnknownValue(const char* what, DWORD value, const char* fallback)
     win32::DebugLog("unknown %s %lu, using %s", what, static_cast<unsigned long>(value), fallback);
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -12,4 +12,4 @@ HRESULT Refuse(const char* call, const char* format, ...) __attribute__((format(
 // A value a converter does not know, and the default it uses instead.
 void LogUnknownValue(const char* what, DWORD value, const char* fallback);
 
-}  // namespace d3d8
+} // namespace d3d8

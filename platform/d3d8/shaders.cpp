@@ -27,7 +27,7 @@ size_t tokenCount(const DWORD* t, DWORD end)
     return n + 1;
 }
 
-}  // namespace
+} // namespace
 
 VertexShaderObject* ShaderFromHandle(const DeviceState& state, DWORD handle)
 {
@@ -40,13 +40,16 @@ VertexShaderObject* ShaderFromHandle(const DeviceState& state, DWORD handle)
 HRESULT Device::CreateVertexShader(const DWORD* decl, const DWORD* function, DWORD* handle, DWORD usage)
 {
     if (!decl || !function || !handle || (usage & ~(DWORD)D3DUSAGE_SOFTWAREPROCESSING))
-        return Refuse("CreateVertexShader", "!decl || !function || !handle || (usage & ~(DWORD)D3DUSAGE_SOFTWAREPROCESSING)");
+        return Refuse("CreateVertexShader",
+                      "!decl || !function || !handle || (usage & ~(DWORD)D3DUSAGE_SOFTWAREPROCESSING)");
     auto vs = std::make_unique<VertexShaderObject>();
     size_t declLength = tokenCount(decl, D3DVSD_END());
     size_t functionLength = tokenCount(function, D3DVS_END());
     if (FAILED(ParseDeclaration(decl, declLength, &vs->declaration)) ||
         FAILED(TranslateVs11(function, functionLength, &vs->translated)))
-        return Refuse("CreateVertexShader", "FAILED(ParseDeclaration(decl, declLength, &vs->declaration)) || FAILED(TranslateVs11(function, functionLength, &vs->translated))");
+        return Refuse("CreateVertexShader",
+                      "FAILED(ParseDeclaration(decl, declLength, &vs->declaration)) || FAILED(TranslateVs11(function, "
+                      "functionLength, &vs->translated))");
     // Check the translation compiles now, so that a bad program fails here, not at a draw.
     makeCurrent();
     GLuint test = GlBackend::compileShader(GL_VERTEX_SHADER, vs->translated.glsl);
@@ -56,7 +59,7 @@ HRESULT Device::CreateVertexShader(const DWORD* decl, const DWORD* function, DWO
     vs->declarationTokens.assign(decl, decl + declLength);
     vs->function.assign(function, function + functionLength);
     if (state.shaders.empty())
-        state.shaders.emplace_back();  // index 0 is never a handle
+        state.shaders.emplace_back(); // index 0 is never a handle
     state.shaders.push_back(std::move(vs));
     *handle = (DWORD)((state.shaders.size() - 1) << 1) | 1;
     return D3D_OK;
@@ -124,4 +127,4 @@ HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count)
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -41,7 +41,7 @@ HRESULT TextureStore::levelDesc(UINT index, D3DSURFACE_DESC* out)
     Level* lv = level(0, index);
     if (!out || !lv)
         return D3DERR_INVALIDCALL;
-    *out = D3DSURFACE_DESC{format, D3DRTYPE_SURFACE, usage, pool, (UINT)lv->bytes.size(), D3DMULTISAMPLE_NONE,
+    *out = D3DSURFACE_DESC{format,    D3DRTYPE_SURFACE, usage, pool, (UINT)lv->bytes.size(), D3DMULTISAMPLE_NONE,
                            lv->width, lv->height};
     return D3D_OK;
 }
@@ -96,14 +96,9 @@ void TextureStore::markAllDirty()
 
 // ---- texture objects
 
-template <class I>
-TextureObject<I>::TextureObject(Device* owner) : device(owner)
-{
-    device->AddRef();
-}
+template <class I> TextureObject<I>::TextureObject(Device* owner) : device(owner) { device->AddRef(); }
 
-template <class I>
-HRESULT TextureObject<I>::GetDevice(IDirect3DDevice8** out)
+template <class I> HRESULT TextureObject<I>::GetDevice(IDirect3DDevice8** out)
 {
     if (!out)
         return D3DERR_INVALIDCALL;
@@ -112,8 +107,7 @@ HRESULT TextureObject<I>::GetDevice(IDirect3DDevice8** out)
     return D3D_OK;
 }
 
-template <class I>
-DWORD TextureObject<I>::SetPriority(DWORD p)
+template <class I> DWORD TextureObject<I>::SetPriority(DWORD p)
 {
     DWORD old = store.priority;
     if (store.pool == D3DPOOL_MANAGED)
@@ -121,8 +115,7 @@ DWORD TextureObject<I>::SetPriority(DWORD p)
     return old;
 }
 
-template <class I>
-DWORD TextureObject<I>::SetLOD(DWORD lod)
+template <class I> DWORD TextureObject<I>::SetLOD(DWORD lod)
 {
     DWORD old = store.lod;
     if (store.pool == D3DPOOL_MANAGED)
@@ -130,8 +123,7 @@ DWORD TextureObject<I>::SetLOD(DWORD lod)
     return old;
 }
 
-template <class I>
-void TextureObject<I>::lastReleased()
+template <class I> void TextureObject<I>::lastReleased()
 {
     device->textureGone(this);
     device->Release();
@@ -142,7 +134,8 @@ template class TextureObject<IDirect3DCubeTexture8>;
 
 HRESULT Texture::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
+    return queryChain(riid, out,
+                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DTexture8});
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** out)
@@ -162,7 +155,8 @@ HRESULT Texture::AddDirtyRect(const RECT*)
 
 HRESULT CubeTexture::QueryInterface(REFIID riid, void** out)
 {
-    return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
+    return queryChain(riid, out,
+                      {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
 }
 
 HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out)
@@ -191,8 +185,14 @@ Surface::Surface(IUnknown* owner, const IID& iid, IDirect3DDevice8* dev, Texture
 }
 
 Surface::Surface(IDirect3DDevice8* dev, const D3DSURFACE_DESC& d, bool canLock, IUnknown* forwardTo)
-    : ComObject(forwardTo), desc(d), containerIid(&IID_IDirect3DDevice8), device(dev), store(nullptr), face(0),
-      level(0), lockable(canLock)
+    : ComObject(forwardTo),
+      desc(d),
+      containerIid(&IID_IDirect3DDevice8),
+      device(dev),
+      store(nullptr),
+      face(0),
+      level(0),
+      lockable(canLock)
 {
     if (lockable) {
         own.width = d.Width;
@@ -270,4 +270,4 @@ HRESULT Surface::UnlockRect()
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

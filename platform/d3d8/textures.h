@@ -31,7 +31,7 @@ struct TextureStore {
     DWORD usage = 0;
     UINT faces = 1;
     UINT levelCount = 0;
-    std::vector<Level> levels;  // face-major
+    std::vector<Level> levels; // face-major
     std::vector<std::unique_ptr<Surface>> surfaces;
     bool anyDirty = true;
     unsigned glName = 0;
@@ -39,7 +39,10 @@ struct TextureStore {
     DWORD priority = 0;
 
     bool init(UINT width, UINT height, UINT levels, UINT faceCount);
-    Level* level(UINT face, UINT index) { return face < faces && index < levelCount ? &levels[face * levelCount + index] : nullptr; }
+    Level* level(UINT face, UINT index)
+    {
+        return face < faces && index < levelCount ? &levels[face * levelCount + index] : nullptr;
+    }
     HRESULT levelDesc(UINT index, D3DSURFACE_DESC* out);
     HRESULT lock(UINT face, UINT index, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags);
     HRESULT unlock(UINT face, UINT index);
@@ -56,8 +59,7 @@ public:
 };
 
 // What the two texture kinds share as objects: device, priority, LOD, levels.
-template <class Interface>
-class TextureObject : public win32::ComObject<Interface>, public BaseTextureImpl {
+template <class Interface> class TextureObject : public win32::ComObject<Interface>, public BaseTextureImpl {
 public:
     explicit TextureObject(Device* owner);
     IDirect3DBaseTexture8* asBase() override { return this; }
@@ -125,12 +127,12 @@ public:
     HRESULT UnlockRect() override;
 
     D3DSURFACE_DESC desc{};
-    Level* memory();  // null for a surface without texels of its own (back buffer)
+    Level* memory(); // null for a surface without texels of its own (back buffer)
 
 private:
     void destroy() override;
 
-    const IID* containerIid;  // of the texture or device whose count this surface shares
+    const IID* containerIid; // of the texture or device whose count this surface shares
     IDirect3DDevice8* const device;
     TextureStore* const store;
     const UINT face, level;
@@ -138,4 +140,4 @@ private:
     bool lockable;
 };
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -23,13 +23,13 @@ struct OpInfo {
 };
 
 const OpInfo kOps[] = {
-    {D3DSIO_NOP, -1, "nop"},   {D3DSIO_MOV, 1, "mov"},    {D3DSIO_ADD, 2, "add"},   {D3DSIO_SUB, 2, "sub"},
-    {D3DSIO_MAD, 3, "mad"},    {D3DSIO_MUL, 2, "mul"},    {D3DSIO_RCP, 1, "rcp"},   {D3DSIO_RSQ, 1, "rsq"},
-    {D3DSIO_DP3, 2, "dp3"},    {D3DSIO_DP4, 2, "dp4"},    {D3DSIO_MIN, 2, "min"},   {D3DSIO_MAX, 2, "max"},
-    {D3DSIO_SLT, 2, "slt"},    {D3DSIO_SGE, 2, "sge"},    {D3DSIO_EXP, 1, "exp"},   {D3DSIO_LOG, 1, "log"},
-    {D3DSIO_LIT, 1, "lit"},    {D3DSIO_DST, 2, "dst"},    {D3DSIO_FRC, 1, "frc"},   {D3DSIO_M4x4, 2, "m4x4"},
-    {D3DSIO_M4x3, 2, "m4x3"},  {D3DSIO_M3x4, 2, "m3x4"},  {D3DSIO_M3x3, 2, "m3x3"}, {D3DSIO_M3x2, 2, "m3x2"},
-    {D3DSIO_EXPP, 1, "expp"},  {D3DSIO_LOGP, 1, "logp"},
+    {D3DSIO_NOP, -1, "nop"},  {D3DSIO_MOV, 1, "mov"},   {D3DSIO_ADD, 2, "add"},   {D3DSIO_SUB, 2, "sub"},
+    {D3DSIO_MAD, 3, "mad"},   {D3DSIO_MUL, 2, "mul"},   {D3DSIO_RCP, 1, "rcp"},   {D3DSIO_RSQ, 1, "rsq"},
+    {D3DSIO_DP3, 2, "dp3"},   {D3DSIO_DP4, 2, "dp4"},   {D3DSIO_MIN, 2, "min"},   {D3DSIO_MAX, 2, "max"},
+    {D3DSIO_SLT, 2, "slt"},   {D3DSIO_SGE, 2, "sge"},   {D3DSIO_EXP, 1, "exp"},   {D3DSIO_LOG, 1, "log"},
+    {D3DSIO_LIT, 1, "lit"},   {D3DSIO_DST, 2, "dst"},   {D3DSIO_FRC, 1, "frc"},   {D3DSIO_M4x4, 2, "m4x4"},
+    {D3DSIO_M4x3, 2, "m4x3"}, {D3DSIO_M3x4, 2, "m3x4"}, {D3DSIO_M3x3, 2, "m3x3"}, {D3DSIO_M3x2, 2, "m3x2"},
+    {D3DSIO_EXPP, 1, "expp"}, {D3DSIO_LOGP, 1, "logp"},
 };
 
 const OpInfo* findOp(DWORD opcode)
@@ -81,8 +81,7 @@ struct Translator {
                 snprintf(reg, sizeof reg, "c[%u]", num + rowOffset);
             }
             break;
-        default:
-            return {};
+        default: return {};
         }
         std::string e = reg;
         DWORD sw = (tok & D3DVS_SWIZZLE_MASK) >> D3DVS_SWIZZLE_SHIFT;
@@ -133,8 +132,7 @@ struct Translator {
                 return false;
             snprintf(reg, sizeof reg, "oT[%u]", num);
             break;
-        default:
-            return false;
+        default: return false;
         }
         *name = reg;
         return *mask != 0;
@@ -184,8 +182,8 @@ struct Translator {
         case D3DSIO_LOGP: AppendFormat(body, "t = logp1(%s);\n", sc.c_str()); break;
         case D3DSIO_LIT: AppendFormat(body, "t = lit1(%s);\n", s[0].c_str()); break;
         case D3DSIO_DST:
-            AppendFormat(body, "t = vec4(1.0, (%s).y * (%s).y, (%s).z, (%s).w);\n", s[0].c_str(), s[1].c_str(), s[0].c_str(),
-                   s[1].c_str());
+            AppendFormat(body, "t = vec4(1.0, (%s).y * (%s).y, (%s).z, (%s).w);\n", s[0].c_str(), s[1].c_str(),
+                         s[0].c_str(), s[1].c_str());
             break;
         case D3DSIO_FRC: AppendFormat(body, "t = fract(%s);\n", s[0].c_str()); break;
         default: {
@@ -243,7 +241,7 @@ vec4 lit1(vec4 s) {
 }
 )";
 
-}  // namespace
+} // namespace
 
 UINT DeclTypeSize(UINT type)
 {
@@ -274,8 +272,7 @@ HRESULT ParseDeclaration(const DWORD* tokens, size_t maxTokens, VertexDeclaratio
             return D3D_OK;
         DWORD kind = (t & D3DVSD_TOKENTYPEMASK) >> D3DVSD_TOKENTYPESHIFT;
         switch (kind) {
-        case D3DVSD_TOKEN_NOP:
-            break;
+        case D3DVSD_TOKEN_NOP: break;
         case D3DVSD_TOKEN_STREAM:
             if (t & D3DVSD_STREAMTESSMASK)
                 return D3DERR_INVALIDCALL;
@@ -312,8 +309,7 @@ HRESULT ParseDeclaration(const DWORD* tokens, size_t maxTokens, VertexDeclaratio
             i += 4 * count;
             break;
         }
-        default:
-            return D3DERR_INVALIDCALL;
+        default: return D3DERR_INVALIDCALL;
         }
     }
     return D3DERR_INVALIDCALL;
@@ -344,7 +340,7 @@ HRESULT TranslateVs11(const DWORD* tokens, size_t maxTokens, TranslatedVs* out)
             i += 1 + ((t & D3DSI_COMMENTSIZE_MASK) >> D3DSI_COMMENTSIZE_SHIFT);
             continue;
         }
-        if (t & 0xFFFF0000u)  // co-issue, predication and length fields are not vs.1.1
+        if (t & 0xFFFF0000u) // co-issue, predication and length fields are not vs.1.1
             return D3DERR_INVALIDCALL;
         if (opcode == kOpcodeDcl) {
             if (i + 2 >= maxTokens)
@@ -412,4 +408,4 @@ HRESULT TranslateVs11(const DWORD* tokens, size_t maxTokens, TranslatedVs* out)
     return D3D_OK;
 }
 
-}  // namespace d3d8
+} // namespace d3d8

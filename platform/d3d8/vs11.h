@@ -18,9 +18,9 @@ inline constexpr UINT kStreamCount = 16;
 
 struct DeclElement {
     UINT stream;
-    UINT offset;  // bytes into the stream's vertex
-    UINT type;    // D3DVSDT_*
-    UINT reg;     // input register vN
+    UINT offset; // bytes into the stream's vertex
+    UINT type; // D3DVSDT_*
+    UINT reg; // input register vN
 };
 
 struct ConstantLoad {
@@ -30,7 +30,7 @@ struct ConstantLoad {
 
 struct VertexDeclaration {
     std::vector<DeclElement> elements;
-    std::vector<ConstantLoad> constants;  // D3DVSD_CONST blocks
+    std::vector<ConstantLoad> constants; // D3DVSD_CONST blocks
 };
 
 // Bytes a D3DVSDT_* type takes in a stream; 0 for an unknown type.
@@ -41,9 +41,9 @@ UINT DeclTypeSize(UINT type);
 HRESULT ParseDeclaration(const DWORD* tokens, size_t maxTokens, VertexDeclaration* out);
 
 struct TranslatedVs {
-    std::string glsl;                  // a complete vertex shader
-    UINT inputMask = 0;                // bit n: the program reads vN
-    std::vector<ConstantLoad> defs;    // def instructions
+    std::string glsl; // a complete vertex shader
+    UINT inputMask = 0; // bit n: the program reads vN
+    std::vector<ConstantLoad> defs; // def instructions
     DWORD version = 0;
 };
 
@@ -53,4 +53,4 @@ struct TranslatedVs {
 // register numbers out of range, a missing end) fails with D3DERR_INVALIDCALL.
 HRESULT TranslateVs11(const DWORD* tokens, size_t maxTokens, TranslatedVs* out);
 
-}  // namespace d3d8
+} // namespace d3d8

@@ -65,11 +65,11 @@ HRESULT D3DXAssembleShader(LPCVOID pSrcData, UINT SrcDataLen, DWORD, LPD3DXBUFFE
             d3dx8::CreateBufferWith(errors.c_str(), errors.size() + 1, ppCompilationErrors);
         return hr;
     }
-    if (ppCompiledShader
-        && FAILED(hr = d3dx8::CreateBufferWith(shader.tokens.data(), shader.tokens.size() * 4, ppCompiledShader)))
+    if (ppCompiledShader &&
+        FAILED(hr = d3dx8::CreateBufferWith(shader.tokens.data(), shader.tokens.size() * 4, ppCompiledShader)))
         return hr;
-    if (ppConstants
-        && FAILED(hr = d3dx8::CreateBufferWith(shader.constants.data(), shader.constants.size() * 4, ppConstants))) {
+    if (ppConstants &&
+        FAILED(hr = d3dx8::CreateBufferWith(shader.constants.data(), shader.constants.size() * 4, ppConstants))) {
         d3dx8::SafeRelease(*ppCompiledShader);
         return hr;
     }

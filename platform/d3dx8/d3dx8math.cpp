@@ -5,15 +5,25 @@
 
 #include <cmath>
 
-D3DXMATRIX::D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14,
-                       FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
-                       FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34,
-                       FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44)
+D3DXMATRIX::D3DXMATRIX(FLOAT f11, FLOAT f12, FLOAT f13, FLOAT f14, FLOAT f21, FLOAT f22, FLOAT f23, FLOAT f24,
+                       FLOAT f31, FLOAT f32, FLOAT f33, FLOAT f34, FLOAT f41, FLOAT f42, FLOAT f43, FLOAT f44)
 {
-    m[0][0] = f11; m[0][1] = f12; m[0][2] = f13; m[0][3] = f14;
-    m[1][0] = f21; m[1][1] = f22; m[1][2] = f23; m[1][3] = f24;
-    m[2][0] = f31; m[2][1] = f32; m[2][2] = f33; m[2][3] = f34;
-    m[3][0] = f41; m[3][1] = f42; m[3][2] = f43; m[3][3] = f44;
+    m[0][0] = f11;
+    m[0][1] = f12;
+    m[0][2] = f13;
+    m[0][3] = f14;
+    m[1][0] = f21;
+    m[1][1] = f22;
+    m[1][2] = f23;
+    m[1][3] = f24;
+    m[2][0] = f31;
+    m[2][1] = f32;
+    m[2][2] = f33;
+    m[2][3] = f34;
+    m[3][0] = f41;
+    m[3][1] = f42;
+    m[3][2] = f43;
+    m[3][3] = f44;
 }
 
 D3DXMATRIX D3DXMATRIX::operator*(const D3DXMATRIX& other) const
@@ -43,8 +53,8 @@ D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXM
     D3DXMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j]
-                + a->m[i][3] * b->m[3][j];
+            r.m[i][j] =
+                a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
     *out = r;
     return out;
 }
@@ -135,8 +145,7 @@ D3DXMATRIX* D3DXMatrixScaling(D3DXMATRIX* out, FLOAT sx, FLOAT sy, FLOAT sz)
     return out;
 }
 
-D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at,
-                               const D3DXVECTOR3* up)
+D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up)
 {
     D3DXVECTOR3 z = *eye - *at;
     D3DXVec3Normalize(&z, &z);
@@ -145,10 +154,8 @@ D3DXMATRIX* D3DXMatrixLookAtRH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
     D3DXVec3Normalize(&x, &x);
     D3DXVECTOR3 y;
     D3DXVec3Cross(&y, &z, &x);
-    *out = D3DXMATRIX(x.x, y.x, z.x, 0,
-                      x.y, y.y, z.y, 0,
-                      x.z, y.z, z.z, 0,
-                      -D3DXVec3Dot(&x, eye), -D3DXVec3Dot(&y, eye), -D3DXVec3Dot(&z, eye), 1);
+    *out = D3DXMATRIX(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -D3DXVec3Dot(&x, eye),
+                      -D3DXVec3Dot(&y, eye), -D3DXVec3Dot(&z, eye), 1);
     return out;
 }
 
@@ -156,17 +163,11 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovRH(D3DXMATRIX* out, FLOAT fovY, FLOAT aspect
 {
     const FLOAT h = std::cos(fovY / 2) / std::sin(fovY / 2);
     const FLOAT w = h / aspect;
-    *out = D3DXMATRIX(w, 0, 0, 0,
-                      0, h, 0, 0,
-                      0, 0, zFar / (zNear - zFar), -1,
-                      0, 0, zNear * zFar / (zNear - zFar), 0);
+    *out = D3DXMATRIX(w, 0, 0, 0, 0, h, 0, 0, 0, 0, zFar / (zNear - zFar), -1, 0, 0, zNear * zFar / (zNear - zFar), 0);
     return out;
 }
 
-FLOAT D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b)
-{
-    return a->x * b->x + a->y * b->y + a->z * b->z;
-}
+FLOAT D3DXVec3Dot(const D3DXVECTOR3* a, const D3DXVECTOR3* b) { return a->x * b->x + a->y * b->y + a->z * b->z; }
 
 D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b)
 {
@@ -175,10 +176,7 @@ D3DXVECTOR3* D3DXVec3Cross(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVEC
     return out;
 }
 
-FLOAT D3DXVec3Length(const D3DXVECTOR3* v)
-{
-    return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
-}
+FLOAT D3DXVec3Length(const D3DXVECTOR3* v) { return std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z); }
 
 D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v)
 {

@@ -16,7 +16,7 @@ struct SavedState {
     StateKind kind;
     DWORD state, stage;
     DWORD value = 0;
-    D3DMATRIX matrix {};
+    D3DMATRIX matrix{};
     IDirect3DBaseTexture8* texture = nullptr; // one reference while saved
 };
 
@@ -33,8 +33,8 @@ D3DXPARAMETERTYPE typeOf(EffectParamType t)
 
 class Effect final : public win32::ComObject<ID3DXEffect> {
 public:
-    Effect(IDirect3DDevice8* device, EffectDesc desc) : device_(device), desc_(std::move(desc)),
-        textures_(desc_.params.size(), nullptr)
+    Effect(IDirect3DDevice8* device, EffectDesc desc)
+        : device_(device), desc_(std::move(desc)), textures_(desc_.params.size(), nullptr)
     {
         device_->AddRef();
     }
@@ -175,7 +175,7 @@ public:
                 for (const StateAssignment& a : pass.states) {
                     if (alreadySaved(a))
                         continue;
-                    SavedState s {a.kind, a.state, a.stage};
+                    SavedState s{a.kind, a.state, a.stage};
                     HRESULT hr = capture(s);
                     if (FAILED(hr)) {
                         releaseSaved();

@@ -21,75 +21,127 @@ struct Named {
 };
 
 enum class Values {
-    Bool, Number, Float, ZBuffer, Fill, Shade, Blend, BlendOp, Cull, Cmp, Fog, StencilOp, MaterialSource,
-    VertexBlend, Wrap, PatchEdge, TextureOp, TextureArg, TexCoordIndex, Address, Filter, TransformFlags,
+    Bool,
+    Number,
+    Float,
+    ZBuffer,
+    Fill,
+    Shade,
+    Blend,
+    BlendOp,
+    Cull,
+    Cmp,
+    Fog,
+    StencilOp,
+    MaterialSource,
+    VertexBlend,
+    Wrap,
+    PatchEdge,
+    TextureOp,
+    TextureArg,
+    TexCoordIndex,
+    Address,
+    Filter,
+    TransformFlags,
 };
 
 constexpr Named kBool[] = {{"true", 1}, {"false", 0}};
 constexpr Named kZBuffer[] = {{"true", D3DZB_TRUE}, {"false", D3DZB_FALSE}, {"usew", D3DZB_USEW}};
 constexpr Named kFill[] = {{"point", D3DFILL_POINT}, {"wireframe", D3DFILL_WIREFRAME}, {"solid", D3DFILL_SOLID}};
 constexpr Named kShade[] = {{"flat", D3DSHADE_FLAT}, {"gouraud", D3DSHADE_GOURAUD}, {"phong", D3DSHADE_PHONG}};
-constexpr Named kBlend[] = {
-    {"zero", D3DBLEND_ZERO}, {"one", D3DBLEND_ONE}, {"srccolor", D3DBLEND_SRCCOLOR},
-    {"invsrccolor", D3DBLEND_INVSRCCOLOR}, {"srcalpha", D3DBLEND_SRCALPHA}, {"invsrcalpha", D3DBLEND_INVSRCALPHA},
-    {"destalpha", D3DBLEND_DESTALPHA}, {"invdestalpha", D3DBLEND_INVDESTALPHA}, {"destcolor", D3DBLEND_DESTCOLOR},
-    {"invdestcolor", D3DBLEND_INVDESTCOLOR}, {"srcalphasat", D3DBLEND_SRCALPHASAT},
-    {"bothsrcalpha", D3DBLEND_BOTHSRCALPHA}, {"bothinvsrcalpha", D3DBLEND_BOTHINVSRCALPHA}};
-constexpr Named kBlendOp[] = {{"add", D3DBLENDOP_ADD}, {"subtract", D3DBLENDOP_SUBTRACT},
-                              {"revsubtract", D3DBLENDOP_REVSUBTRACT}, {"min", D3DBLENDOP_MIN}, {"max", D3DBLENDOP_MAX}};
+constexpr Named kBlend[] = {{"zero", D3DBLEND_ZERO},
+                            {"one", D3DBLEND_ONE},
+                            {"srccolor", D3DBLEND_SRCCOLOR},
+                            {"invsrccolor", D3DBLEND_INVSRCCOLOR},
+                            {"srcalpha", D3DBLEND_SRCALPHA},
+                            {"invsrcalpha", D3DBLEND_INVSRCALPHA},
+                            {"destalpha", D3DBLEND_DESTALPHA},
+                            {"invdestalpha", D3DBLEND_INVDESTALPHA},
+                            {"destcolor", D3DBLEND_DESTCOLOR},
+                            {"invdestcolor", D3DBLEND_INVDESTCOLOR},
+                            {"srcalphasat", D3DBLEND_SRCALPHASAT},
+                            {"bothsrcalpha", D3DBLEND_BOTHSRCALPHA},
+                            {"bothinvsrcalpha", D3DBLEND_BOTHINVSRCALPHA}};
+constexpr Named kBlendOp[] = {{"add", D3DBLENDOP_ADD},
+                              {"subtract", D3DBLENDOP_SUBTRACT},
+                              {"revsubtract", D3DBLENDOP_REVSUBTRACT},
+                              {"min", D3DBLENDOP_MIN},
+                              {"max", D3DBLENDOP_MAX}};
 constexpr Named kCull[] = {{"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}};
-constexpr Named kCmp[] = {{"never", D3DCMP_NEVER}, {"less", D3DCMP_LESS}, {"equal", D3DCMP_EQUAL},
-                          {"lessequal", D3DCMP_LESSEQUAL}, {"greater", D3DCMP_GREATER}, {"notequal", D3DCMP_NOTEQUAL},
-                          {"greaterequal", D3DCMP_GREATEREQUAL}, {"always", D3DCMP_ALWAYS}};
+constexpr Named kCmp[] = {{"never", D3DCMP_NEVER},
+                          {"less", D3DCMP_LESS},
+                          {"equal", D3DCMP_EQUAL},
+                          {"lessequal", D3DCMP_LESSEQUAL},
+                          {"greater", D3DCMP_GREATER},
+                          {"notequal", D3DCMP_NOTEQUAL},
+                          {"greaterequal", D3DCMP_GREATEREQUAL},
+                          {"always", D3DCMP_ALWAYS}};
 constexpr Named kFog[] = {{"none", D3DFOG_NONE}, {"exp", D3DFOG_EXP}, {"exp2", D3DFOG_EXP2}, {"linear", D3DFOG_LINEAR}};
-constexpr Named kStencilOp[] = {{"keep", D3DSTENCILOP_KEEP}, {"zero", D3DSTENCILOP_ZERO},
+constexpr Named kStencilOp[] = {{"keep", D3DSTENCILOP_KEEP},       {"zero", D3DSTENCILOP_ZERO},
                                 {"replace", D3DSTENCILOP_REPLACE}, {"incrsat", D3DSTENCILOP_INCRSAT},
                                 {"decrsat", D3DSTENCILOP_DECRSAT}, {"invert", D3DSTENCILOP_INVERT},
-                                {"incr", D3DSTENCILOP_INCR}, {"decr", D3DSTENCILOP_DECR}};
-constexpr Named kMaterialSource[] = {{"material", D3DMCS_MATERIAL}, {"color1", D3DMCS_COLOR1}, {"color2", D3DMCS_COLOR2}};
-constexpr Named kVertexBlend[] = {{"disable", D3DVBF_DISABLE}, {"1weights", D3DVBF_1WEIGHTS},
+                                {"incr", D3DSTENCILOP_INCR},       {"decr", D3DSTENCILOP_DECR}};
+constexpr Named kMaterialSource[] = {
+    {"material", D3DMCS_MATERIAL}, {"color1", D3DMCS_COLOR1}, {"color2", D3DMCS_COLOR2}};
+constexpr Named kVertexBlend[] = {{"disable", D3DVBF_DISABLE},   {"1weights", D3DVBF_1WEIGHTS},
                                   {"2weights", D3DVBF_2WEIGHTS}, {"3weights", D3DVBF_3WEIGHTS},
                                   {"tweening", D3DVBF_TWEENING}, {"0weights", D3DVBF_0WEIGHTS}};
-constexpr Named kWrap[] = {{"u", D3DWRAP_U}, {"v", D3DWRAP_V}, {"w", D3DWRAP_W}, {"coord0", 1}, {"coord1", 2},
-                           {"coord2", 4}, {"coord3", 8}};
+constexpr Named kWrap[] = {{"u", D3DWRAP_U}, {"v", D3DWRAP_V}, {"w", D3DWRAP_W}, {"coord0", 1},
+                           {"coord1", 2},    {"coord2", 4},    {"coord3", 8}};
 constexpr Named kPatchEdge[] = {{"discrete", 0}, {"continuous", 1}};
-constexpr Named kTextureOp[] = {
-    {"disable", D3DTOP_DISABLE}, {"selectarg1", D3DTOP_SELECTARG1}, {"selectarg2", D3DTOP_SELECTARG2},
-    {"modulate", D3DTOP_MODULATE}, {"modulate2x", D3DTOP_MODULATE2X}, {"modulate4x", D3DTOP_MODULATE4X},
-    {"add", D3DTOP_ADD}, {"addsigned", D3DTOP_ADDSIGNED}, {"addsigned2x", D3DTOP_ADDSIGNED2X},
-    {"subtract", D3DTOP_SUBTRACT}, {"addsmooth", D3DTOP_ADDSMOOTH}, {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA},
-    {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA}, {"blendfactoralpha", D3DTOP_BLENDFACTORALPHA},
-    {"blendtexturealphapm", D3DTOP_BLENDTEXTUREALPHAPM}, {"blendcurrentalpha", D3DTOP_BLENDCURRENTALPHA},
-    {"premodulate", D3DTOP_PREMODULATE}, {"modulatealpha_addcolor", D3DTOP_MODULATEALPHA_ADDCOLOR},
-    {"modulatecolor_addalpha", D3DTOP_MODULATECOLOR_ADDALPHA},
-    {"modulateinvalpha_addcolor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
-    {"modulateinvcolor_addalpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA}, {"bumpenvmap", D3DTOP_BUMPENVMAP},
-    {"bumpenvmapluminance", D3DTOP_BUMPENVMAPLUMINANCE}, {"dotproduct3", D3DTOP_DOTPRODUCT3},
-    {"multiplyadd", D3DTOP_MULTIPLYADD}, {"lerp", D3DTOP_LERP}};
-constexpr Named kTextureArg[] = {{"diffuse", D3DTA_DIFFUSE}, {"current", D3DTA_CURRENT}, {"texture", D3DTA_TEXTURE},
-                                 {"tfactor", D3DTA_TFACTOR}, {"specular", D3DTA_SPECULAR}, {"temp", D3DTA_TEMP},
+constexpr Named kTextureOp[] = {{"disable", D3DTOP_DISABLE},
+                                {"selectarg1", D3DTOP_SELECTARG1},
+                                {"selectarg2", D3DTOP_SELECTARG2},
+                                {"modulate", D3DTOP_MODULATE},
+                                {"modulate2x", D3DTOP_MODULATE2X},
+                                {"modulate4x", D3DTOP_MODULATE4X},
+                                {"add", D3DTOP_ADD},
+                                {"addsigned", D3DTOP_ADDSIGNED},
+                                {"addsigned2x", D3DTOP_ADDSIGNED2X},
+                                {"subtract", D3DTOP_SUBTRACT},
+                                {"addsmooth", D3DTOP_ADDSMOOTH},
+                                {"blenddiffusealpha", D3DTOP_BLENDDIFFUSEALPHA},
+                                {"blendtexturealpha", D3DTOP_BLENDTEXTUREALPHA},
+                                {"blendfactoralpha", D3DTOP_BLENDFACTORALPHA},
+                                {"blendtexturealphapm", D3DTOP_BLENDTEXTUREALPHAPM},
+                                {"blendcurrentalpha", D3DTOP_BLENDCURRENTALPHA},
+                                {"premodulate", D3DTOP_PREMODULATE},
+                                {"modulatealpha_addcolor", D3DTOP_MODULATEALPHA_ADDCOLOR},
+                                {"modulatecolor_addalpha", D3DTOP_MODULATECOLOR_ADDALPHA},
+                                {"modulateinvalpha_addcolor", D3DTOP_MODULATEINVALPHA_ADDCOLOR},
+                                {"modulateinvcolor_addalpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA},
+                                {"bumpenvmap", D3DTOP_BUMPENVMAP},
+                                {"bumpenvmapluminance", D3DTOP_BUMPENVMAPLUMINANCE},
+                                {"dotproduct3", D3DTOP_DOTPRODUCT3},
+                                {"multiplyadd", D3DTOP_MULTIPLYADD},
+                                {"lerp", D3DTOP_LERP}};
+constexpr Named kTextureArg[] = {{"diffuse", D3DTA_DIFFUSE},       {"current", D3DTA_CURRENT},
+                                 {"texture", D3DTA_TEXTURE},       {"tfactor", D3DTA_TFACTOR},
+                                 {"specular", D3DTA_SPECULAR},     {"temp", D3DTA_TEMP},
                                  {"complement", D3DTA_COMPLEMENT}, {"alphareplicate", D3DTA_ALPHAREPLICATE}};
 constexpr Named kTexCoordIndex[] = {{"passthru", D3DTSS_TCI_PASSTHRU},
                                     {"cameraspacenormal", D3DTSS_TCI_CAMERASPACENORMAL},
                                     {"cameraspaceposition", D3DTSS_TCI_CAMERASPACEPOSITION},
                                     {"cameraspacereflectionvector", D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR}};
-constexpr Named kAddress[] = {{"wrap", D3DTADDRESS_WRAP}, {"mirror", D3DTADDRESS_MIRROR}, {"clamp", D3DTADDRESS_CLAMP},
-                              {"border", D3DTADDRESS_BORDER}, {"mirroronce", D3DTADDRESS_MIRRORONCE}};
-constexpr Named kFilter[] = {{"none", D3DTEXF_NONE}, {"point", D3DTEXF_POINT}, {"linear", D3DTEXF_LINEAR},
-                             {"anisotropic", D3DTEXF_ANISOTROPIC}, {"flatcubic", D3DTEXF_FLATCUBIC},
-                             {"gaussiancubic", D3DTEXF_GAUSSIANCUBIC}};
+constexpr Named kAddress[] = {{"wrap", D3DTADDRESS_WRAP},
+                              {"mirror", D3DTADDRESS_MIRROR},
+                              {"clamp", D3DTADDRESS_CLAMP},
+                              {"border", D3DTADDRESS_BORDER},
+                              {"mirroronce", D3DTADDRESS_MIRRORONCE}};
+constexpr Named kFilter[] = {{"none", D3DTEXF_NONE},           {"point", D3DTEXF_POINT},
+                             {"linear", D3DTEXF_LINEAR},       {"anisotropic", D3DTEXF_ANISOTROPIC},
+                             {"flatcubic", D3DTEXF_FLATCUBIC}, {"gaussiancubic", D3DTEXF_GAUSSIANCUBIC}};
 constexpr Named kTransformFlags[] = {{"disable", D3DTTFF_DISABLE}, {"count1", D3DTTFF_COUNT1},
-                                     {"count2", D3DTTFF_COUNT2}, {"count3", D3DTTFF_COUNT3},
-                                     {"count4", D3DTTFF_COUNT4}, {"projected", D3DTTFF_PROJECTED}};
-constexpr Named kFvf[] = {{"xyz", D3DFVF_XYZ}, {"xyzrhw", D3DFVF_XYZRHW}, {"xyzb1", D3DFVF_XYZB1},
-                          {"xyzb2", D3DFVF_XYZB2}, {"xyzb3", D3DFVF_XYZB3}, {"xyzb4", D3DFVF_XYZB4},
-                          {"xyzb5", D3DFVF_XYZB5}, {"normal", D3DFVF_NORMAL}, {"psize", D3DFVF_PSIZE},
-                          {"diffuse", D3DFVF_DIFFUSE}, {"specular", D3DFVF_SPECULAR}, {"tex0", D3DFVF_TEX0},
-                          {"tex1", D3DFVF_TEX1}, {"tex2", D3DFVF_TEX2}, {"tex3", D3DFVF_TEX3}, {"tex4", D3DFVF_TEX4},
-                          {"tex5", D3DFVF_TEX5}, {"tex6", D3DFVF_TEX6}, {"tex7", D3DFVF_TEX7}, {"tex8", D3DFVF_TEX8}};
+                                     {"count2", D3DTTFF_COUNT2},   {"count3", D3DTTFF_COUNT3},
+                                     {"count4", D3DTTFF_COUNT4},   {"projected", D3DTTFF_PROJECTED}};
+constexpr Named kFvf[] = {
+    {"xyz", D3DFVF_XYZ},     {"xyzrhw", D3DFVF_XYZRHW},   {"xyzb1", D3DFVF_XYZB1},       {"xyzb2", D3DFVF_XYZB2},
+    {"xyzb3", D3DFVF_XYZB3}, {"xyzb4", D3DFVF_XYZB4},     {"xyzb5", D3DFVF_XYZB5},       {"normal", D3DFVF_NORMAL},
+    {"psize", D3DFVF_PSIZE}, {"diffuse", D3DFVF_DIFFUSE}, {"specular", D3DFVF_SPECULAR}, {"tex0", D3DFVF_TEX0},
+    {"tex1", D3DFVF_TEX1},   {"tex2", D3DFVF_TEX2},       {"tex3", D3DFVF_TEX3},         {"tex4", D3DFVF_TEX4},
+    {"tex5", D3DFVF_TEX5},   {"tex6", D3DFVF_TEX6},       {"tex7", D3DFVF_TEX7},         {"tex8", D3DFVF_TEX8}};
 
-template <size_t N>
-constexpr std::pair<const Named*, size_t> table(const Named (&t)[N]) { return {t, N}; }
+template <size_t N> constexpr std::pair<const Named*, size_t> table(const Named (&t)[N]) { return {t, N}; }
 
 std::pair<const Named*, size_t> namesFor(Values v)
 {
@@ -127,64 +179,108 @@ struct StateName {
 };
 
 constexpr StateName kRenderStates[] = {
-    {"zenable", D3DRS_ZENABLE, Values::ZBuffer}, {"fillmode", D3DRS_FILLMODE, Values::Fill},
-    {"shademode", D3DRS_SHADEMODE, Values::Shade}, {"linepattern", D3DRS_LINEPATTERN, Values::Number},
-    {"zwriteenable", D3DRS_ZWRITEENABLE, Values::Bool}, {"alphatestenable", D3DRS_ALPHATESTENABLE, Values::Bool},
-    {"lastpixel", D3DRS_LASTPIXEL, Values::Bool}, {"srcblend", D3DRS_SRCBLEND, Values::Blend},
-    {"destblend", D3DRS_DESTBLEND, Values::Blend}, {"cullmode", D3DRS_CULLMODE, Values::Cull},
-    {"zfunc", D3DRS_ZFUNC, Values::Cmp}, {"alpharef", D3DRS_ALPHAREF, Values::Number},
-    {"alphafunc", D3DRS_ALPHAFUNC, Values::Cmp}, {"ditherenable", D3DRS_DITHERENABLE, Values::Bool},
-    {"alphablendenable", D3DRS_ALPHABLENDENABLE, Values::Bool}, {"fogenable", D3DRS_FOGENABLE, Values::Bool},
-    {"specularenable", D3DRS_SPECULARENABLE, Values::Bool}, {"zvisible", D3DRS_ZVISIBLE, Values::Bool},
-    {"fogcolor", D3DRS_FOGCOLOR, Values::Number}, {"fogtablemode", D3DRS_FOGTABLEMODE, Values::Fog},
-    {"fogstart", D3DRS_FOGSTART, Values::Float}, {"fogend", D3DRS_FOGEND, Values::Float},
-    {"fogdensity", D3DRS_FOGDENSITY, Values::Float}, {"edgeantialias", D3DRS_EDGEANTIALIAS, Values::Bool},
-    {"zbias", D3DRS_ZBIAS, Values::Number}, {"rangefogenable", D3DRS_RANGEFOGENABLE, Values::Bool},
-    {"stencilenable", D3DRS_STENCILENABLE, Values::Bool}, {"stencilfail", D3DRS_STENCILFAIL, Values::StencilOp},
-    {"stencilzfail", D3DRS_STENCILZFAIL, Values::StencilOp}, {"stencilpass", D3DRS_STENCILPASS, Values::StencilOp},
-    {"stencilfunc", D3DRS_STENCILFUNC, Values::Cmp}, {"stencilref", D3DRS_STENCILREF, Values::Number},
-    {"stencilmask", D3DRS_STENCILMASK, Values::Number}, {"stencilwritemask", D3DRS_STENCILWRITEMASK, Values::Number},
-    {"texturefactor", D3DRS_TEXTUREFACTOR, Values::Number}, {"wrap0", D3DRS_WRAP0, Values::Wrap},
-    {"wrap1", D3DRS_WRAP1, Values::Wrap}, {"wrap2", D3DRS_WRAP2, Values::Wrap}, {"wrap3", D3DRS_WRAP3, Values::Wrap},
-    {"wrap4", D3DRS_WRAP4, Values::Wrap}, {"wrap5", D3DRS_WRAP5, Values::Wrap}, {"wrap6", D3DRS_WRAP6, Values::Wrap},
-    {"wrap7", D3DRS_WRAP7, Values::Wrap}, {"clipping", D3DRS_CLIPPING, Values::Bool},
-    {"lighting", D3DRS_LIGHTING, Values::Bool}, {"ambient", D3DRS_AMBIENT, Values::Number},
-    {"fogvertexmode", D3DRS_FOGVERTEXMODE, Values::Fog}, {"colorvertex", D3DRS_COLORVERTEX, Values::Bool},
-    {"localviewer", D3DRS_LOCALVIEWER, Values::Bool}, {"normalizenormals", D3DRS_NORMALIZENORMALS, Values::Bool},
+    {"zenable", D3DRS_ZENABLE, Values::ZBuffer},
+    {"fillmode", D3DRS_FILLMODE, Values::Fill},
+    {"shademode", D3DRS_SHADEMODE, Values::Shade},
+    {"linepattern", D3DRS_LINEPATTERN, Values::Number},
+    {"zwriteenable", D3DRS_ZWRITEENABLE, Values::Bool},
+    {"alphatestenable", D3DRS_ALPHATESTENABLE, Values::Bool},
+    {"lastpixel", D3DRS_LASTPIXEL, Values::Bool},
+    {"srcblend", D3DRS_SRCBLEND, Values::Blend},
+    {"destblend", D3DRS_DESTBLEND, Values::Blend},
+    {"cullmode", D3DRS_CULLMODE, Values::Cull},
+    {"zfunc", D3DRS_ZFUNC, Values::Cmp},
+    {"alpharef", D3DRS_ALPHAREF, Values::Number},
+    {"alphafunc", D3DRS_ALPHAFUNC, Values::Cmp},
+    {"ditherenable", D3DRS_DITHERENABLE, Values::Bool},
+    {"alphablendenable", D3DRS_ALPHABLENDENABLE, Values::Bool},
+    {"fogenable", D3DRS_FOGENABLE, Values::Bool},
+    {"specularenable", D3DRS_SPECULARENABLE, Values::Bool},
+    {"zvisible", D3DRS_ZVISIBLE, Values::Bool},
+    {"fogcolor", D3DRS_FOGCOLOR, Values::Number},
+    {"fogtablemode", D3DRS_FOGTABLEMODE, Values::Fog},
+    {"fogstart", D3DRS_FOGSTART, Values::Float},
+    {"fogend", D3DRS_FOGEND, Values::Float},
+    {"fogdensity", D3DRS_FOGDENSITY, Values::Float},
+    {"edgeantialias", D3DRS_EDGEANTIALIAS, Values::Bool},
+    {"zbias", D3DRS_ZBIAS, Values::Number},
+    {"rangefogenable", D3DRS_RANGEFOGENABLE, Values::Bool},
+    {"stencilenable", D3DRS_STENCILENABLE, Values::Bool},
+    {"stencilfail", D3DRS_STENCILFAIL, Values::StencilOp},
+    {"stencilzfail", D3DRS_STENCILZFAIL, Values::StencilOp},
+    {"stencilpass", D3DRS_STENCILPASS, Values::StencilOp},
+    {"stencilfunc", D3DRS_STENCILFUNC, Values::Cmp},
+    {"stencilref", D3DRS_STENCILREF, Values::Number},
+    {"stencilmask", D3DRS_STENCILMASK, Values::Number},
+    {"stencilwritemask", D3DRS_STENCILWRITEMASK, Values::Number},
+    {"texturefactor", D3DRS_TEXTUREFACTOR, Values::Number},
+    {"wrap0", D3DRS_WRAP0, Values::Wrap},
+    {"wrap1", D3DRS_WRAP1, Values::Wrap},
+    {"wrap2", D3DRS_WRAP2, Values::Wrap},
+    {"wrap3", D3DRS_WRAP3, Values::Wrap},
+    {"wrap4", D3DRS_WRAP4, Values::Wrap},
+    {"wrap5", D3DRS_WRAP5, Values::Wrap},
+    {"wrap6", D3DRS_WRAP6, Values::Wrap},
+    {"wrap7", D3DRS_WRAP7, Values::Wrap},
+    {"clipping", D3DRS_CLIPPING, Values::Bool},
+    {"lighting", D3DRS_LIGHTING, Values::Bool},
+    {"ambient", D3DRS_AMBIENT, Values::Number},
+    {"fogvertexmode", D3DRS_FOGVERTEXMODE, Values::Fog},
+    {"colorvertex", D3DRS_COLORVERTEX, Values::Bool},
+    {"localviewer", D3DRS_LOCALVIEWER, Values::Bool},
+    {"normalizenormals", D3DRS_NORMALIZENORMALS, Values::Bool},
     {"diffusematerialsource", D3DRS_DIFFUSEMATERIALSOURCE, Values::MaterialSource},
     {"specularmaterialsource", D3DRS_SPECULARMATERIALSOURCE, Values::MaterialSource},
     {"ambientmaterialsource", D3DRS_AMBIENTMATERIALSOURCE, Values::MaterialSource},
     {"emissivematerialsource", D3DRS_EMISSIVEMATERIALSOURCE, Values::MaterialSource},
-    {"vertexblend", D3DRS_VERTEXBLEND, Values::VertexBlend}, {"clipplaneenable", D3DRS_CLIPPLANEENABLE, Values::Number},
+    {"vertexblend", D3DRS_VERTEXBLEND, Values::VertexBlend},
+    {"clipplaneenable", D3DRS_CLIPPLANEENABLE, Values::Number},
     {"softwarevertexprocessing", D3DRS_SOFTWAREVERTEXPROCESSING, Values::Bool},
-    {"pointsize", D3DRS_POINTSIZE, Values::Float}, {"pointsize_min", D3DRS_POINTSIZE_MIN, Values::Float},
+    {"pointsize", D3DRS_POINTSIZE, Values::Float},
+    {"pointsize_min", D3DRS_POINTSIZE_MIN, Values::Float},
     {"pointspriteenable", D3DRS_POINTSPRITEENABLE, Values::Bool},
-    {"pointscaleenable", D3DRS_POINTSCALEENABLE, Values::Bool}, {"pointscale_a", D3DRS_POINTSCALE_A, Values::Float},
-    {"pointscale_b", D3DRS_POINTSCALE_B, Values::Float}, {"pointscale_c", D3DRS_POINTSCALE_C, Values::Float},
+    {"pointscaleenable", D3DRS_POINTSCALEENABLE, Values::Bool},
+    {"pointscale_a", D3DRS_POINTSCALE_A, Values::Float},
+    {"pointscale_b", D3DRS_POINTSCALE_B, Values::Float},
+    {"pointscale_c", D3DRS_POINTSCALE_C, Values::Float},
     {"multisampleantialias", D3DRS_MULTISAMPLEANTIALIAS, Values::Bool},
     {"multisamplemask", D3DRS_MULTISAMPLEMASK, Values::Number},
     {"patchedgestyle", D3DRS_PATCHEDGESTYLE, Values::PatchEdge},
     {"patchsegments", D3DRS_PATCHSEGMENTS, Values::Float},
     {"pointsize_max", D3DRS_POINTSIZE_MAX, Values::Float},
     {"indexedvertexblendenable", D3DRS_INDEXEDVERTEXBLENDENABLE, Values::Bool},
-    {"colorwriteenable", D3DRS_COLORWRITEENABLE, Values::Number}, {"tweenfactor", D3DRS_TWEENFACTOR, Values::Float},
+    {"colorwriteenable", D3DRS_COLORWRITEENABLE, Values::Number},
+    {"tweenfactor", D3DRS_TWEENFACTOR, Values::Float},
     {"blendop", D3DRS_BLENDOP, Values::BlendOp},
 };
 
 constexpr StateName kStageStates[] = {
-    {"colorop", D3DTSS_COLOROP, Values::TextureOp}, {"colorarg0", D3DTSS_COLORARG0, Values::TextureArg},
-    {"colorarg1", D3DTSS_COLORARG1, Values::TextureArg}, {"colorarg2", D3DTSS_COLORARG2, Values::TextureArg},
-    {"alphaop", D3DTSS_ALPHAOP, Values::TextureOp}, {"alphaarg0", D3DTSS_ALPHAARG0, Values::TextureArg},
-    {"alphaarg1", D3DTSS_ALPHAARG1, Values::TextureArg}, {"alphaarg2", D3DTSS_ALPHAARG2, Values::TextureArg},
-    {"resultarg", D3DTSS_RESULTARG, Values::TextureArg}, {"bumpenvmat00", D3DTSS_BUMPENVMAT00, Values::Float},
-    {"bumpenvmat01", D3DTSS_BUMPENVMAT01, Values::Float}, {"bumpenvmat10", D3DTSS_BUMPENVMAT10, Values::Float},
-    {"bumpenvmat11", D3DTSS_BUMPENVMAT11, Values::Float}, {"texcoordindex", D3DTSS_TEXCOORDINDEX, Values::TexCoordIndex},
-    {"addressu", D3DTSS_ADDRESSU, Values::Address}, {"addressv", D3DTSS_ADDRESSV, Values::Address},
-    {"addressw", D3DTSS_ADDRESSW, Values::Address}, {"bordercolor", D3DTSS_BORDERCOLOR, Values::Number},
-    {"magfilter", D3DTSS_MAGFILTER, Values::Filter}, {"minfilter", D3DTSS_MINFILTER, Values::Filter},
-    {"mipfilter", D3DTSS_MIPFILTER, Values::Filter}, {"mipmaplodbias", D3DTSS_MIPMAPLODBIAS, Values::Float},
-    {"maxmiplevel", D3DTSS_MAXMIPLEVEL, Values::Number}, {"maxanisotropy", D3DTSS_MAXANISOTROPY, Values::Number},
-    {"bumpenvlscale", D3DTSS_BUMPENVLSCALE, Values::Float}, {"bumpenvloffset", D3DTSS_BUMPENVLOFFSET, Values::Float},
+    {"colorop", D3DTSS_COLOROP, Values::TextureOp},
+    {"colorarg0", D3DTSS_COLORARG0, Values::TextureArg},
+    {"colorarg1", D3DTSS_COLORARG1, Values::TextureArg},
+    {"colorarg2", D3DTSS_COLORARG2, Values::TextureArg},
+    {"alphaop", D3DTSS_ALPHAOP, Values::TextureOp},
+    {"alphaarg0", D3DTSS_ALPHAARG0, Values::TextureArg},
+    {"alphaarg1", D3DTSS_ALPHAARG1, Values::TextureArg},
+    {"alphaarg2", D3DTSS_ALPHAARG2, Values::TextureArg},
+    {"resultarg", D3DTSS_RESULTARG, Values::TextureArg},
+    {"bumpenvmat00", D3DTSS_BUMPENVMAT00, Values::Float},
+    {"bumpenvmat01", D3DTSS_BUMPENVMAT01, Values::Float},
+    {"bumpenvmat10", D3DTSS_BUMPENVMAT10, Values::Float},
+    {"bumpenvmat11", D3DTSS_BUMPENVMAT11, Values::Float},
+    {"texcoordindex", D3DTSS_TEXCOORDINDEX, Values::TexCoordIndex},
+    {"addressu", D3DTSS_ADDRESSU, Values::Address},
+    {"addressv", D3DTSS_ADDRESSV, Values::Address},
+    {"addressw", D3DTSS_ADDRESSW, Values::Address},
+    {"bordercolor", D3DTSS_BORDERCOLOR, Values::Number},
+    {"magfilter", D3DTSS_MAGFILTER, Values::Filter},
+    {"minfilter", D3DTSS_MINFILTER, Values::Filter},
+    {"mipfilter", D3DTSS_MIPFILTER, Values::Filter},
+    {"mipmaplodbias", D3DTSS_MIPMAPLODBIAS, Values::Float},
+    {"maxmiplevel", D3DTSS_MAXMIPLEVEL, Values::Number},
+    {"maxanisotropy", D3DTSS_MAXANISOTROPY, Values::Number},
+    {"bumpenvlscale", D3DTSS_BUMPENVLSCALE, Values::Float},
+    {"bumpenvloffset", D3DTSS_BUMPENVLOFFSET, Values::Float},
     {"texturetransformflags", D3DTSS_TEXTURETRANSFORMFLAGS, Values::TransformFlags},
 };
 
@@ -218,7 +314,7 @@ public:
     bool next(Token& t, std::string& error)
     {
         skip();
-        t = Token {};
+        t = Token{};
         t.line = line_;
         if (failed_) {
             error = "line " + std::to_string(line_) + ": unterminated comment";
@@ -381,10 +477,11 @@ private:
 
     bool parameter(EffectDesc& out)
     {
-        static constexpr std::pair<const char*, EffectParamType> kTypes[] = {
-            {"dword", EffectParamType::Dword}, {"float", EffectParamType::Float},
-            {"vector", EffectParamType::Vector}, {"matrix", EffectParamType::Matrix},
-            {"texture", EffectParamType::Texture}};
+        static constexpr std::pair<const char*, EffectParamType> kTypes[] = {{"dword", EffectParamType::Dword},
+                                                                             {"float", EffectParamType::Float},
+                                                                             {"vector", EffectParamType::Vector},
+                                                                             {"matrix", EffectParamType::Matrix},
+                                                                             {"texture", EffectParamType::Texture}};
         EffectParam p;
         std::string word = lower(tok_.text);
         bool known = false;
@@ -651,13 +748,13 @@ private:
 
 HRESULT ParseEffect(const char* text, size_t length, EffectDesc& out, std::string& errors)
 {
-    out = EffectDesc {};
+    out = EffectDesc{};
     errors.clear();
     if (!text)
         return D3DXERR_INVALIDDATA;
     HRESULT hr = Parser(std::string_view(text, length)).run(out, errors);
     if (FAILED(hr))
-        out = EffectDesc {};
+        out = EffectDesc{};
     return hr;
 }
 

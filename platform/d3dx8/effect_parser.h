@@ -21,10 +21,10 @@ struct EffectParam {
 };
 
 enum class StateKind {
-    RenderState,  // state = D3DRENDERSTATETYPE
-    StageState,   // state = D3DTEXTURESTAGESTATETYPE, stage = n
-    Texture,      // stage = n
-    Transform,    // state = D3DTRANSFORMSTATETYPE
+    RenderState, // state = D3DRENDERSTATETYPE
+    StageState, // state = D3DTEXTURESTAGESTATETYPE, stage = n
+    Texture, // stage = n
+    Transform, // state = D3DTRANSFORMSTATETYPE
     VertexShader, // a flexible vertex format or shader handle
 };
 
@@ -32,7 +32,7 @@ struct StateAssignment {
     StateKind kind = StateKind::RenderState;
     DWORD state = 0;
     DWORD stage = 0;
-    int param = -1;  // index into the parameters, or -1 for the literal value
+    int param = -1; // index into the parameters, or -1 for the literal value
     DWORD value = 0; // the literal (float states hold the float's bits)
     bool floatState = false; // the state takes a float: a parameter's float goes in as bits
 };

@@ -63,10 +63,7 @@ struct JpegError {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void jpegErrorExit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
-}
+[[noreturn]] void jpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 // Trace messages are dropped; a warning that costs pixels stops the decode at
 // once, as an error would.
@@ -79,8 +76,8 @@ void jpegMessage(j_common_ptr info, int level)
 // Everything that lives across setjmp is kept outside the function that calls
 // it, so the longjmp cannot leave a half-built vector behind.
 struct JpegJob {
-    jpeg_decompress_struct info {};
-    JpegError error {};
+    jpeg_decompress_struct info{};
+    JpegError error{};
     std::vector<uint32_t>* pixels = nullptr;
     std::vector<unsigned char> row;
     UINT width = 0, height = 0;
@@ -111,8 +108,8 @@ bool runJpeg(JpegJob& job, const unsigned char* data, size_t size)
     jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (job.info.image_width == 0 || job.info.image_height == 0
-        || job.info.image_width > kMaxImageEdge || job.info.image_height > kMaxImageEdge)
+    if (job.info.image_width == 0 || job.info.image_height == 0 || job.info.image_width > kMaxImageEdge ||
+        job.info.image_height > kMaxImageEdge)
         return false;
     // libjpeg turns YCCK into CMYK; the step to colours is ours.
     const bool inks = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
@@ -255,7 +252,10 @@ class ByteReader {
 public:
     ByteReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
     bool has(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
-    uint32_t u32(size_t o) const { return data_[o] | data_[o + 1] << 8 | data_[o + 2] << 16 | uint32_t(data_[o + 3]) << 24; }
+    uint32_t u32(size_t o) const
+    {
+        return data_[o] | data_[o + 1] << 8 | data_[o + 2] << 16 | uint32_t(data_[o + 3]) << 24;
+    }
     uint16_t u16(size_t o) const { return uint16_t(data_[o] | data_[o + 1] << 8); }
     const unsigned char* at(size_t o) const { return data_ + o; }
 
@@ -427,8 +427,8 @@ HRESULT decodeBmp(const unsigned char* data, size_t size, DecodedImage& out)
     const unsigned char* pixels;
     size_t stride;
     if (rle) {
-        if (!r.has(pixelOffset, 0)
-            || !expandRle(r.at(pixelOffset), size - pixelOffset, bpp, size_t(width), size_t(height), expanded))
+        if (!r.has(pixelOffset, 0) ||
+            !expandRle(r.at(pixelOffset), size - pixelOffset, bpp, size_t(width), size_t(height), expanded))
             return D3DXERR_INVALIDDATA;
         pixels = expanded.data();
         stride = size_t(width);
@@ -453,13 +453,15 @@ HRESULT decodeBmp(const unsigned char* data, size_t size, DecodedImage& out)
             case 2: v = palette[(row[x >> 2] >> (6 - 2 * (x & 3))) & 3]; break;
             case 4: v = palette[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15]; break;
             case 8: v = palette[row[x]]; break;
-            case 24: v = 0xFF000000u | uint32_t(row[x * 3 + 2]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3]; break;
+            case 24:
+                v = 0xFF000000u | uint32_t(row[x * 3 + 2]) << 16 | uint32_t(row[x * 3 + 1]) << 8 | row[x * 3];
+                break;
             default: {
                 uint32_t raw = bpp == 16 ? uint32_t(row[x * 2] | row[x * 2 + 1] << 8)
-                                         : uint32_t(row[x * 4]) | uint32_t(row[x * 4 + 1]) << 8
-                                             | uint32_t(row[x * 4 + 2]) << 16 | uint32_t(row[x * 4 + 3]) << 24;
-                v = (alpha ? alphaMask.extract(raw) : 0xFFu) << 24 | red.extract(raw) << 16
-                    | green.extract(raw) << 8 | blue.extract(raw);
+                                         : uint32_t(row[x * 4]) | uint32_t(row[x * 4 + 1]) << 8 |
+                                               uint32_t(row[x * 4 + 2]) << 16 | uint32_t(row[x * 4 + 3]) << 24;
+                v = (alpha ? alphaMask.extract(raw) : 0xFFu) << 24 | red.extract(raw) << 16 | green.extract(raw) << 8 |
+                    blue.extract(raw);
             }
             }
             dst[x] = v;
@@ -476,7 +478,7 @@ HRESULT decodeBmp(const unsigned char* data, size_t size, DecodedImage& out)
 
 HRESULT DecodeImage(const void* data, size_t size, DecodedImage& out)
 {
-    out = DecodedImage {};
+    out = DecodedImage{};
     if (!data || size < 4)
         return D3DXERR_INVALIDDATA;
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -488,7 +490,7 @@ HRESULT DecodeImage(const void* data, size_t size, DecodedImage& out)
     else if (bytes[0] == 'B' && bytes[1] == 'M')
         hr = decodeBmp(bytes, size, out);
     if (FAILED(hr))
-        out = DecodedImage {};
+        out = DecodedImage{};
     return hr;
 }
 

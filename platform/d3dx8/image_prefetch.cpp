@@ -21,7 +21,7 @@ struct Pending {
     UINT scaledWidth = 0, scaledHeight = 0; // 0: no scaled copy asked for
     bool started = false;
     bool done = false;
-    bool claimed = false;  // a load waits for it; no other load may take it
+    bool claimed = false; // a load waits for it; no other load may take it
     HRESULT result = E_FAIL;
     DecodedImage image;
 };
@@ -77,7 +77,7 @@ public:
         if (running)
             return;
         if (worker.joinable())
-            worker.join();  // finished: it cleared `running` as its last step
+            worker.join(); // finished: it cleared `running` as its last step
         try {
             worker = std::thread([this] { run(); });
             running = true;

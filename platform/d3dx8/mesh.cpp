@@ -17,8 +17,8 @@
 namespace d3dx8 {
 namespace {
 
-constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE
-    | D3DXMESHOPT_STRIPREORDER | D3DXMESHOPT_IGNOREVERTS;
+constexpr DWORD kOptimizeFlags = D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE |
+                                 D3DXMESHOPT_STRIPREORDER | D3DXMESHOPT_IGNOREVERTS;
 constexpr DWORD kMeshOptions = 0x1FFFF;
 
 D3DPOOL poolOf(DWORD options, DWORD managed, DWORD system)
@@ -28,14 +28,14 @@ D3DPOOL poolOf(DWORD options, DWORD managed, DWORD system)
 
 DWORD usageOf(DWORD options, DWORD writeOnly, DWORD dynamic, DWORD software)
 {
-    return ((options & writeOnly) ? DWORD(D3DUSAGE_WRITEONLY) : 0) | ((options & dynamic) ? DWORD(D3DUSAGE_DYNAMIC) : 0)
-        | ((options & software) ? DWORD(D3DUSAGE_SOFTWAREPROCESSING) : 0);
+    return ((options & writeOnly) ? DWORD(D3DUSAGE_WRITEONLY) : 0) |
+           ((options & dynamic) ? DWORD(D3DUSAGE_DYNAMIC) : 0) |
+           ((options & software) ? DWORD(D3DUSAGE_SOFTWAREPROCESSING) : 0);
 }
 
 class Mesh final : public win32::ComObject<ID3DXMesh> {
 public:
-    static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice8* device,
-                          Mesh** out)
+    static HRESULT create(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice8* device, Mesh** out)
     {
         *out = nullptr;
         FvfLayout layout;
@@ -49,15 +49,14 @@ public:
         Mesh* m = new (std::nothrow) Mesh(device, options, fvf, layout);
         if (!m)
             return E_OUTOFMEMORY;
-        m->vb_ = NewVertexBuffer(device, vertices * layout.stride,
-                                 usageOf(options, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC,
-                                         D3DXMESH_VB_SOFTWAREPROCESSING),
-                                 fvf, poolOf(options, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM));
-        m->ib_ = NewIndexBuffer(device, faces * 3 * (wide ? 4 : 2),
-                                usageOf(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC,
-                                        D3DXMESH_IB_SOFTWAREPROCESSING),
-                                wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                poolOf(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM));
+        m->vb_ = NewVertexBuffer(
+            device, vertices * layout.stride,
+            usageOf(options, D3DXMESH_VB_WRITEONLY, D3DXMESH_VB_DYNAMIC, D3DXMESH_VB_SOFTWAREPROCESSING), fvf,
+            poolOf(options, D3DXMESH_VB_MANAGED, D3DXMESH_VB_SYSTEMMEM));
+        m->ib_ = NewIndexBuffer(
+            device, faces * 3 * (wide ? 4 : 2),
+            usageOf(options, D3DXMESH_IB_WRITEONLY, D3DXMESH_IB_DYNAMIC, D3DXMESH_IB_SOFTWAREPROCESSING),
+            wide ? D3DFMT_INDEX32 : D3DFMT_INDEX16, poolOf(options, D3DXMESH_IB_MANAGED, D3DXMESH_IB_SYSTEMMEM));
         if (!m->vb_ || !m->ib_) {
             m->Release();
             return E_OUTOFMEMORY;
@@ -236,8 +235,7 @@ public:
         if (vertexRemap)
             *vertexRemap = nullptr;
         bool cache = flags & (D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER);
-        if ((flags & ~kOptimizeFlags)
-            || ((flags & D3DXMESHOPT_VERTEXCACHE) && (flags & D3DXMESHOPT_STRIPREORDER)))
+        if ((flags & ~kOptimizeFlags) || ((flags & D3DXMESHOPT_VERTEXCACHE) && (flags & D3DXMESHOPT_STRIPREORDER)))
             return D3DERR_INVALIDCALL;
         DWORD faces = GetNumFaces(), vertices = GetNumVertices();
         std::vector<uint32_t> idx = indices();
@@ -245,8 +243,8 @@ public:
             if (i >= vertices)
                 return D3DXERR_INVALIDMESH;
 
-        std::vector<DWORD> order = OptimizedFaceOrder(idx, attributes_, vertices,
-                                                      (flags & D3DXMESHOPT_ATTRSORT) != 0, cache);
+        std::vector<DWORD> order =
+            OptimizedFaceOrder(idx, attributes_, vertices, (flags & D3DXMESHOPT_ATTRSORT) != 0, cache);
         std::vector<DWORD> newFaceOf(faces);
         for (DWORD f = 0; f < faces; ++f)
             newFaceOf[order[f]] = f;
@@ -259,8 +257,8 @@ public:
 
         // Vertices: first use in the new face order, unused ones after (or dropped by COMPACT).
         std::vector<DWORD> vertexOrder; // new vertex -> old
-        if (!(flags & D3DXMESHOPT_IGNOREVERTS) && (flags & (D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE
-                                                            | D3DXMESHOPT_STRIPREORDER))) {
+        if (!(flags & D3DXMESHOPT_IGNOREVERTS) &&
+            (flags & (D3DXMESHOPT_COMPACT | D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER))) {
             std::vector<DWORD> newOf(vertices, kNoFace);
             bool reorder = cache;
             auto take = [&](DWORD v) {
@@ -288,7 +286,8 @@ public:
             std::vector<BYTE>& bytes = BytesOf(vb_);
             std::vector<BYTE> moved(vertexOrder.size() * layout_.stride);
             for (size_t n = 0; n < vertexOrder.size(); ++n)
-                std::memcpy(&moved[n * layout_.stride], &bytes[size_t(vertexOrder[n]) * layout_.stride], layout_.stride);
+                std::memcpy(&moved[n * layout_.stride], &bytes[size_t(vertexOrder[n]) * layout_.stride],
+                            layout_.stride);
             bytes = std::move(moved);
         } else {
             vertexOrder.resize(vertices);
@@ -379,8 +378,7 @@ private:
     bool wide() const { return options_ & D3DXMESH_32BIT; }
     size_t indexSize() const { return wide() ? 4 : 2; }
 
-    template <class I>
-    static HRESULT hand(I* buffer, I** out)
+    template <class I> static HRESULT hand(I* buffer, I** out)
     {
         if (!out)
             return D3DERR_INVALIDCALL;
@@ -393,7 +391,7 @@ private:
     {
         DWORD faces = GetNumFaces();
         for (DWORD f = 0; f < faces;) {
-            D3DXATTRIBUTERANGE r {attributes_[f], f, 0, 0xFFFFFFFF, 0};
+            D3DXATTRIBUTERANGE r{attributes_[f], f, 0, 0xFFFFFFFF, 0};
             DWORD lo = 0xFFFFFFFF, hi = 0;
             for (; f < faces && attributes_[f] == r.AttribId; ++f, ++r.FaceCount)
                 for (int k = 0; k < 3; ++k) {
@@ -441,7 +439,7 @@ HRESULT materialsBuffer(const XMeshData& data, LPD3DXBUFFER* out)
     char* names = reinterpret_cast<char*>(base + count * sizeof(D3DXMATERIAL));
     for (size_t i = 0; i < count; ++i) {
         const XMaterial& m = data.materials[i];
-        D3DXMATERIAL mat {};
+        D3DXMATERIAL mat{};
         mat.MatD3D.Diffuse = {m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3]};
         mat.MatD3D.Specular = {m.specular[0], m.specular[1], m.specular[2], 1.0f};
         mat.MatD3D.Emissive = {m.emissive[0], m.emissive[1], m.emissive[2], 1.0f};

@@ -10,9 +10,9 @@ namespace d3dx8 {
 
 bool LayoutFromFvf(DWORD fvf, FvfLayout& out)
 {
-    out = FvfLayout {};
-    constexpr DWORD kKnown = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR
-        | D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u;
+    out = FvfLayout{};
+    constexpr DWORD kKnown = D3DFVF_POSITION_MASK | D3DFVF_NORMAL | D3DFVF_PSIZE | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
+                             D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u;
     if (fvf & ~kKnown)
         return false;
     DWORD position = fvf & D3DFVF_POSITION_MASK;
@@ -46,8 +46,7 @@ bool LayoutFromFvf(DWORD fvf, FvfLayout& out)
 
 namespace {
 
-template <class I, class Desc>
-class MemoryBuffer : public win32::ComObject<I> {
+template <class I, class Desc> class MemoryBuffer : public win32::ComObject<I> {
 public:
     MemoryBuffer(IDirect3DDevice8* device, UINT length, Desc desc, const IID& iid)
         : device_(device), bytes_(length), desc_(desc), iid_(iid)
@@ -127,13 +126,13 @@ class MemoryIndexBuffer final : public MemoryBuffer<IDirect3DIndexBuffer8, D3DIN
 
 MemoryVertexBuffer* NewVertexBuffer(IDirect3DDevice8* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
 {
-    D3DVERTEXBUFFER_DESC d {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+    D3DVERTEXBUFFER_DESC d{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
     return new (std::nothrow) MemoryVertexBuffer(device, length, d, IID_IDirect3DVertexBuffer8);
 }
 
 MemoryIndexBuffer* NewIndexBuffer(IDirect3DDevice8* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
 {
-    D3DINDEXBUFFER_DESC d {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+    D3DINDEXBUFFER_DESC d{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
     return new (std::nothrow) MemoryIndexBuffer(device, length, d, IID_IDirect3DIndexBuffer8);
 }
 

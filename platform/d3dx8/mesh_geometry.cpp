@@ -57,8 +57,8 @@ void PointRepsFromPositions(const BYTE* positions, UINT stride, size_t vertexCou
         for (size_t j = i + 1; j < order.size() && xs[order[j]] - a[0] <= epsilon; ++j) {
             float b[3];
             position(positions, stride, order[j], b);
-            if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon
-                && std::fabs(a[0] - b[0]) <= epsilon)
+            if (std::fabs(a[1] - b[1]) <= epsilon && std::fabs(a[2] - b[2]) <= epsilon &&
+                std::fabs(a[0] - b[0]) <= epsilon)
                 sets.join(order[i], order[j]);
         }
     }
@@ -145,7 +145,8 @@ std::vector<DWORD> OptimizedFaceOrder(const std::vector<uint32_t>& indices, cons
         // Match the emitted triangles back to faces; equal triangles take their faces in order.
         std::map<std::array<unsigned, 3>, std::vector<DWORD>> byCorners;
         for (size_t i = end; i-- > start;)
-            byCorners[{indices[order[i] * 3], indices[order[i] * 3 + 1], indices[order[i] * 3 + 2]}].push_back(order[i]);
+            byCorners[{indices[order[i] * 3], indices[order[i] * 3 + 1], indices[order[i] * 3 + 2]}].push_back(
+                order[i]);
         for (size_t t = 0; t < end - start; ++t) {
             auto& faceList = byCorners[{optimized[t * 3], optimized[t * 3 + 1], optimized[t * 3 + 2]}];
             order[start + t] = faceList.back();

@@ -162,7 +162,7 @@ void ReadPixels(D3DFORMAT format, const BYTE* src, UINT count, float* rgba)
     const Layout* l = layoutOf(format);
     if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
         static const auto unit = [] {
-            std::array<float, 256> t {};
+            std::array<float, 256> t{};
             for (int i = 0; i < 256; ++i)
                 t[size_t(i)] = float(i) / 255.0f;
             return t;
@@ -193,8 +193,8 @@ void WritePixels(D3DFORMAT format, const float* rgba, UINT count, BYTE* dst)
         auto byte = [](float c) { return DWORD((c < 0 ? 0 : c > 1 ? 1 : c) * 255.0f + 0.5f); };
         const bool alpha = format == D3DFMT_A8R8G8B8;
         for (UINT i = 0; i < count; ++i, rgba += 4) {
-            const DWORD v = byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2])
-                | (alpha ? byte(rgba[3]) << 24 : 0xFF000000u);
+            const DWORD v =
+                byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]) | (alpha ? byte(rgba[3]) << 24 : 0xFF000000u);
             std::memcpy(dst + size_t(i) * 4, &v, 4);
         }
         return;

@@ -47,15 +47,15 @@ bool resolveFilter(DWORD& filter, DWORD fallback)
     if (filter == D3DX_DEFAULT)
         filter = fallback;
     DWORD kind = filter & 0xFF;
-    return kind >= D3DX_FILTER_NONE && kind <= D3DX_FILTER_BOX
-        && (filter & ~DWORD(0xFF | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER)) == 0;
+    return kind >= D3DX_FILTER_NONE && kind <= D3DX_FILTER_BOX &&
+           (filter & ~DWORD(0xFF | D3DX_FILTER_MIRROR | D3DX_FILTER_DITHER)) == 0;
 }
 
 bool rectOf(const RECT* r, UINT width, UINT height, RECT& out)
 {
-    out = r ? *r : RECT {0, 0, LONG(width), LONG(height)};
-    return out.left >= 0 && out.top >= 0 && out.left < out.right && out.top < out.bottom
-        && out.right <= LONG(width) && out.bottom <= LONG(height);
+    out = r ? *r : RECT{0, 0, LONG(width), LONG(height)};
+    return out.left >= 0 && out.top >= 0 && out.left < out.right && out.top < out.bottom && out.right <= LONG(width) &&
+           out.bottom <= LONG(height);
 }
 
 void applyColorKey(FloatImage& img, D3DCOLOR key)
@@ -147,8 +147,7 @@ D3DXIMAGE_FILEFORMAT fileFormatOf(ImageKind k)
     }
 }
 
-template <class F>
-HRESULT forEachLevelPair(UINT first, UINT count, F&& copy)
+template <class F> HRESULT forEachLevelPair(UINT first, UINT count, F&& copy)
 {
     for (UINT level = first + 1; level < count; ++level) {
         HRESULT hr = copy(level - 1, level);
@@ -191,8 +190,8 @@ HRESULT D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE8 pDestSurface, const PALETTE
                                   LPCVOID pSrcMemory, D3DFORMAT SrcFormat, UINT SrcPitch, const PALETTEENTRY*,
                                   const RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey)
 {
-    if (!pDestSurface || !pSrcMemory || !pSrcRect || pSrcRect->left < 0 || pSrcRect->top < 0
-        || pSrcRect->right <= pSrcRect->left || pSrcRect->bottom <= pSrcRect->top)
+    if (!pDestSurface || !pSrcMemory || !pSrcRect || pSrcRect->left < 0 || pSrcRect->top < 0 ||
+        pSrcRect->right <= pSrcRect->left || pSrcRect->bottom <= pSrcRect->top)
         return D3DERR_INVALIDCALL;
     UINT bpp = BytesPerPixel(SrcFormat);
     if (!bpp)
@@ -210,10 +209,10 @@ HRESULT D3DXLoadSurfaceFromMemory(LPDIRECT3DSURFACE8 pDestSurface, const PALETTE
     return loadSurface(pDestSurface, pDestRect, src, Filter, ColorKey);
 }
 
-HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
-                                            D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*, LPDIRECT3DTEXTURE8* ppTexture)
+HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID pSrcData, UINT SrcDataSize, UINT Width,
+                                            UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY*, LPDIRECT3DTEXTURE8* ppTexture)
 {
     if (!pDevice || !pSrcData || !SrcDataSize || !ppTexture)
         return D3DERR_INVALIDCALL;
@@ -228,7 +227,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID p
 
     UINT width = isDefault(Width) ? image.width : Width;
     UINT height = isDefault(Height) ? image.height : Height;
-    D3DCAPS8 caps {};
+    D3DCAPS8 caps{};
     if (FAILED(pDevice->GetDeviceCaps(&caps)) || (caps.TextureCaps & D3DPTEXTURECAPS_POW2)) {
         width = nextPowerOfTwo(width);
         height = nextPowerOfTwo(height);
@@ -246,8 +245,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID p
     hr = texture->GetSurfaceLevel(0, &top);
     // The common case, an image as large as its 32-bit texture without a key,
     // is a row copy; it gives the bytes the float path would.
-    if (SUCCEEDED(hr) && width == image.width && height == image.height && !ColorKey
-        && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8))
+    if (SUCCEEDED(hr) && width == image.width && height == image.height && !ColorKey &&
+        (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8))
         hr = copyRows(top, image, format == D3DFMT_X8R8G8B8);
     else if (SUCCEEDED(hr)) {
         FloatImage src;
@@ -274,9 +273,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE8 pDevice, LPCVOID p
 HRESULT D3DXCreateTextureFromFileInMemory(LPDIRECT3DDEVICE8 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                           LPDIRECT3DTEXTURE8* ppTexture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
@@ -305,9 +304,8 @@ HRESULT D3DXCreateTextureFromFileExA(LPDIRECT3DDEVICE8 pDevice, LPCSTR pSrcFile,
 
 HRESULT D3DXCreateTextureFromFileA(LPDIRECT3DDEVICE8 pDevice, LPCSTR pSrcFile, LPDIRECT3DTEXTURE8* ppTexture)
 {
-    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, ppTexture);
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateCubeTexture(LPDIRECT3DDEVICE8 pDevice, UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,

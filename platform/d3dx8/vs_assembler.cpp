@@ -31,17 +31,16 @@ struct Opcode {
 };
 
 constexpr Opcode kOpcodes[] = {
-    {"nop", 0, -1}, {"mov", 1, 1}, {"add", 2, 2}, {"sub", 3, 2}, {"mad", 4, 3}, {"mul", 5, 2},
-    {"rcp", 6, 1}, {"rsq", 7, 1}, {"dp3", 8, 2}, {"dp4", 9, 2}, {"min", 10, 2}, {"max", 11, 2},
-    {"slt", 12, 2}, {"sge", 13, 2}, {"exp", 14, 1}, {"log", 15, 1}, {"lit", 16, 1}, {"dst", 17, 2},
-    {"frc", 19, 1}, {"m4x4", 20, 2}, {"m4x3", 21, 2}, {"m3x4", 22, 2}, {"m3x3", 23, 2}, {"m3x2", 24, 2},
+    {"nop", 0, -1},  {"mov", 1, 1},   {"add", 2, 2},   {"sub", 3, 2},   {"mad", 4, 3},   {"mul", 5, 2},
+    {"rcp", 6, 1},   {"rsq", 7, 1},   {"dp3", 8, 2},   {"dp4", 9, 2},   {"min", 10, 2},  {"max", 11, 2},
+    {"slt", 12, 2},  {"sge", 13, 2},  {"exp", 14, 1},  {"log", 15, 1},  {"lit", 16, 1},  {"dst", 17, 2},
+    {"frc", 19, 1},  {"m4x4", 20, 2}, {"m4x3", 21, 2}, {"m3x4", 22, 2}, {"m3x3", 23, 2}, {"m3x2", 24, 2},
     {"expp", 78, 1}, {"logp", 79, 1},
 };
 constexpr DWORD kDcl = 31, kDef = 81;
 
-constexpr const char* kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord",
-                                   "tangent", "binormal", "tessfactor", "positiont", "color", "fog", "depth",
-                                   "sample"};
+constexpr const char* kUsages[] = {"position", "blendweight", "blendindices", "normal", "psize", "texcoord", "tangent",
+                                   "binormal", "tessfactor",  "positiont",    "color",  "fog",   "depth",    "sample"};
 
 std::string lower(std::string_view s)
 {
@@ -432,8 +431,8 @@ private:
         std::string b = lower(body);
         std::string_view digits;
         auto numbered = [&](std::string_view prefix, RegType type) {
-            if (b.size() > prefix.size() && b.compare(0, prefix.size(), prefix) == 0
-                && b.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+            if (b.size() > prefix.size() && b.compare(0, prefix.size(), prefix) == 0 &&
+                b.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
                 r.type = type;
                 digits = std::string_view(b).substr(prefix.size());
                 return true;
@@ -530,10 +529,14 @@ private:
     static int component(char c)
     {
         switch (c) {
-        case 'x': case 'r': return 0;
-        case 'y': case 'g': return 1;
-        case 'z': case 'b': return 2;
-        case 'w': case 'a': return 3;
+        case 'x':
+        case 'r': return 0;
+        case 'y':
+        case 'g': return 1;
+        case 'z':
+        case 'b': return 2;
+        case 'w':
+        case 'a': return 3;
         default: return -1;
         }
     }
@@ -600,8 +603,8 @@ private:
                 swizzle |= DWORD(comp) << (2 * i);
             }
         }
-        out = kParamBit | DWORD(r.type) << 28 | swizzle << 16 | r.number | (r.relative ? kRelative : 0)
-            | (r.negate ? kNegate : 0);
+        out = kParamBit | DWORD(r.type) << 28 | swizzle << 16 | r.number | (r.relative ? kRelative : 0) |
+              (r.negate ? kNegate : 0);
         return true;
     }
 
@@ -615,7 +618,7 @@ private:
 
 HRESULT AssembleVertexShader(const char* text, size_t length, AssembledShader& out, std::string& errors)
 {
-    out = AssembledShader {};
+    out = AssembledShader{};
     errors.clear();
     if (!text)
         return D3DXERR_INVALIDDATA;

@@ -11,7 +11,7 @@
 namespace d3dx8 {
 
 struct AssembledShader {
-    std::vector<DWORD> tokens;    // version token .. end token
+    std::vector<DWORD> tokens; // version token .. end token
     std::vector<DWORD> constants; // the def'd constants as declaration tokens (D3DVSD_CONST, four values)
 };
 

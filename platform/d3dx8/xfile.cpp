@@ -30,7 +30,7 @@ struct Node {
     std::vector<std::string_view> strings;
     std::vector<std::unique_ptr<Node>> children;
     std::vector<std::string_view> references; // "{ name }" children, in order
-    std::vector<bool> childIsReference;        // merged order of children and references
+    std::vector<bool> childIsReference; // merged order of children and references
 };
 
 bool iequals(std::string_view a, std::string_view b)
@@ -113,9 +113,7 @@ private:
         while (pos_ < s_.tokens.size()) {
             const Token& t = s_.tokens[pos_];
             switch (t.type) {
-            case Tok::CBrace:
-                ++pos_;
-                return true;
+            case Tok::CBrace: ++pos_; return true;
             case Tok::Number:
                 node.numbers.push_back(t.number);
                 ++pos_;
@@ -126,9 +124,7 @@ private:
                 break;
             case Tok::Semicolon:
             case Tok::Comma:
-            case Tok::Guid:
-                ++pos_;
-                break;
+            case Tok::Guid: ++pos_; break;
             case Tok::OBrace: {
                 // A reference: "{ name }" or "{ name <guid> }" (either part may be absent).
                 ++pos_;
@@ -152,8 +148,7 @@ private:
                 node.childIsReference.push_back(false);
                 break;
             }
-            default:
-                return false;
+            default: return false;
             }
         }
         return false;
@@ -232,9 +227,9 @@ public:
         for (const auto& r : roots) {
             HRESULT hr = S_OK;
             if (iequals(r->type, "Frame"))
-                hr = frame(*r, Mat4 {}, 0);
+                hr = frame(*r, Mat4{}, 0);
             else if (iequals(r->type, "Mesh") && !(r->name.size() && referencedMeshes_.count(r->name)))
-                hr = mesh(*r, Mat4 {});
+                hr = mesh(*r, Mat4{});
             if (FAILED(hr))
                 return hr;
         }
@@ -244,7 +239,7 @@ public:
         // a file without any materials has just that one.
         if (missingMaterial_) {
             uint32_t id = uint32_t(out_.materials.size());
-            out_.materials.push_back(XMaterial {});
+            out_.materials.push_back(XMaterial{});
             for (uint32_t f : facesWithoutMaterial_)
                 out_.attributes[f] = id;
         }
@@ -311,8 +306,8 @@ private:
         return S_OK;
     }
 
-    static bool readFaces(Values& v, uint32_t faceCount, uint32_t indexLimit,
-                          std::vector<uint32_t>& starts, std::vector<uint32_t>& corners)
+    static bool readFaces(Values& v, uint32_t faceCount, uint32_t indexLimit, std::vector<uint32_t>& starts,
+                          std::vector<uint32_t>& corners)
     {
         // Each face needs at least its count and three indices.
         if (faceCount > v.left() / 4)
@@ -389,14 +384,14 @@ private:
             std::vector<float> normals(size_t(normalCount) * 3);
             t.floats(normals.data(), normals.size());
             std::vector<uint32_t> nStarts, nCorners;
-            if (!t.count(normalFaces) || normalFaces != faceCount
-                || !readFaces(t, normalFaces, normalCount, nStarts, nCorners) || nStarts != starts)
+            if (!t.count(normalFaces) || normalFaces != faceCount ||
+                !readFaces(t, normalFaces, normalCount, nStarts, nCorners) || nStarts != starts)
                 return D3DXERR_INVALIDDATA;
             std::vector<int64_t> assigned(vertexCount, -1);
             std::map<std::pair<uint32_t, uint32_t>, uint32_t> splits;
             auto sameNormal = [&](uint32_t a, uint32_t b) {
-                return normals[a * 3] == normals[b * 3] && normals[a * 3 + 1] == normals[b * 3 + 1]
-                    && normals[a * 3 + 2] == normals[b * 3 + 2];
+                return normals[a * 3] == normals[b * 3] && normals[a * 3 + 1] == normals[b * 3 + 1] &&
+                       normals[a * 3 + 2] == normals[b * 3 + 2];
             };
             for (size_t k = 0; k < corners.size(); ++k) {
                 uint32_t vi = corners[k], ni = nCorners[k];
@@ -548,7 +543,7 @@ private:
 
 HRESULT ParseXFile(const void* data, size_t size, XMeshData& out)
 {
-    out = XMeshData {};
+    out = XMeshData{};
     const auto* bytes = static_cast<const unsigned char*>(data);
     xfile::Header header;
     if (!xfile::ReadHeader(bytes, size, header))
@@ -572,7 +567,7 @@ HRESULT ParseXFile(const void* data, size_t size, XMeshData& out)
         return D3DXERR_INVALIDDATA;
     HRESULT hr = Interpreter(out).run(roots);
     if (FAILED(hr))
-        out = XMeshData {};
+        out = XMeshData{};
     return hr;
 }
 

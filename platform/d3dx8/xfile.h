@@ -25,11 +25,11 @@ struct XMaterial {
 
 struct XMeshData {
     std::vector<float> positions; // x, y, z per vertex
-    std::vector<float> normals;   // x, y, z per vertex (zero where the file gave none)
+    std::vector<float> normals; // x, y, z per vertex (zero where the file gave none)
     std::vector<float> texcoords; // u, v per vertex (zero where the file gave none)
-    bool hasNormals = false;      // some mesh of the file carried MeshNormals
-    bool hasTexcoords = false;    // some mesh of the file carried MeshTextureCoords
-    std::vector<uint32_t> indices;    // three per triangle
+    bool hasNormals = false; // some mesh of the file carried MeshNormals
+    bool hasTexcoords = false; // some mesh of the file carried MeshTextureCoords
+    std::vector<uint32_t> indices; // three per triangle
     std::vector<uint32_t> attributes; // material id per triangle
     std::vector<XMaterial> materials;
     std::vector<std::string> meshNames; // in the order the meshes were merged

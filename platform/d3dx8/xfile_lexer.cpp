@@ -21,7 +21,7 @@ constexpr size_t kMaxBody = size_t(256) << 20;
 
 void addText(TokenStream& out, Tok type, const char* s, size_t n)
 {
-    Token t {type};
+    Token t{type};
     t.textOffset = uint32_t(out.text.size());
     t.textLength = uint32_t(n);
     out.text.append(s, n);
@@ -30,7 +30,7 @@ void addText(TokenStream& out, Tok type, const char* s, size_t n)
 
 void addNumber(TokenStream& out, double v)
 {
-    Token t {Tok::Number};
+    Token t{Tok::Number};
     t.number = v;
     out.tokens.push_back(t);
 }
@@ -89,7 +89,7 @@ bool Inflate(const unsigned char* data, size_t size, std::vector<unsigned char>&
             return false;
         if (outSize == 0 || outSize > expected - body.size())
             return false;
-        z_stream z {};
+        z_stream z{};
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
             return false;
         // Each block may refer back into the one before it.
@@ -173,7 +173,7 @@ bool LexText(const unsigned char* p, size_t size, TokenStream& out)
                 ++i;
             std::string_view word(reinterpret_cast<const char*>(p + start), i - start);
             if (word == "template")
-                out.tokens.push_back(Token {Tok::Template});
+                out.tokens.push_back(Token{Tok::Template});
             else
                 addText(out, Tok::Name, word.data(), word.size());
         } else {
@@ -190,7 +190,7 @@ bool LexText(const unsigned char* p, size_t size, TokenStream& out)
             case '.': t = Tok::Dot; break;
             default: return false;
             }
-            out.tokens.push_back(Token {t});
+            out.tokens.push_back(Token{t});
             ++i;
         }
     }
@@ -220,7 +220,7 @@ bool LexBinary(const unsigned char* p, size_t size, bool doubles, TokenStream& o
             // Writers end a string with its separator as a WORD token or as a
             // DWORD; take the DWORD form whole, the WORD form lexes by itself.
             if (token == 2 && need(4) && (u32(p + i) == 19 || u32(p + i) == 20)) {
-                out.tokens.push_back(Token {u32(p + i) == 19 ? Tok::Comma : Tok::Semicolon});
+                out.tokens.push_back(Token{u32(p + i) == 19 ? Tok::Comma : Tok::Semicolon});
                 i += 4;
             }
             break;
@@ -234,7 +234,7 @@ bool LexBinary(const unsigned char* p, size_t size, bool doubles, TokenStream& o
         case 5: // GUID
             if (!need(16))
                 return false;
-            out.tokens.push_back(Token {Tok::Guid});
+            out.tokens.push_back(Token{Tok::Guid});
             i += 16;
             break;
         case 6: // INTEGER_LIST
@@ -262,21 +262,21 @@ bool LexBinary(const unsigned char* p, size_t size, bool doubles, TokenStream& o
             }
             break;
         }
-        case 10: out.tokens.push_back(Token {Tok::OBrace}); break;
-        case 11: out.tokens.push_back(Token {Tok::CBrace}); break;
-        case 12: out.tokens.push_back(Token {Tok::OParen}); break;
-        case 13: out.tokens.push_back(Token {Tok::CParen}); break;
-        case 14: out.tokens.push_back(Token {Tok::OBracket}); break;
-        case 15: out.tokens.push_back(Token {Tok::CBracket}); break;
-        case 16: out.tokens.push_back(Token {Tok::OAngle}); break;
-        case 17: out.tokens.push_back(Token {Tok::CAngle}); break;
-        case 18: out.tokens.push_back(Token {Tok::Dot}); break;
-        case 19: out.tokens.push_back(Token {Tok::Comma}); break;
-        case 20: out.tokens.push_back(Token {Tok::Semicolon}); break;
-        case 31: out.tokens.push_back(Token {Tok::Template}); break;
+        case 10: out.tokens.push_back(Token{Tok::OBrace}); break;
+        case 11: out.tokens.push_back(Token{Tok::CBrace}); break;
+        case 12: out.tokens.push_back(Token{Tok::OParen}); break;
+        case 13: out.tokens.push_back(Token{Tok::CParen}); break;
+        case 14: out.tokens.push_back(Token{Tok::OBracket}); break;
+        case 15: out.tokens.push_back(Token{Tok::CBracket}); break;
+        case 16: out.tokens.push_back(Token{Tok::OAngle}); break;
+        case 17: out.tokens.push_back(Token{Tok::CAngle}); break;
+        case 18: out.tokens.push_back(Token{Tok::Dot}); break;
+        case 19: out.tokens.push_back(Token{Tok::Comma}); break;
+        case 20: out.tokens.push_back(Token{Tok::Semicolon}); break;
+        case 31: out.tokens.push_back(Token{Tok::Template}); break;
         default:
             if (token >= 40 && token <= 53) { // WORD .. ARRAY: template member types
-                out.tokens.push_back(Token {Tok::Keyword});
+                out.tokens.push_back(Token{Tok::Keyword});
                 break;
             }
             return false;

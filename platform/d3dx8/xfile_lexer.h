@@ -12,15 +12,29 @@
 namespace d3dx8::xfile {
 
 enum class Tok : uint8_t {
-    Name, String, Number, Guid, Template,
-    OBrace, CBrace, OBracket, CBracket, OAngle, CAngle, OParen, CParen,
-    Semicolon, Comma, Dot, Keyword, // Keyword: a binary primitive-type token inside templates
+    Name,
+    String,
+    Number,
+    Guid,
+    Template,
+    OBrace,
+    CBrace,
+    OBracket,
+    CBracket,
+    OAngle,
+    CAngle,
+    OParen,
+    CParen,
+    Semicolon,
+    Comma,
+    Dot,
+    Keyword, // Keyword: a binary primitive-type token inside templates
 };
 
 struct Token {
     Tok type;
-    double number = 0;         // Number
-    uint32_t textOffset = 0;   // Name, String: into TokenStream::text
+    double number = 0; // Number
+    uint32_t textOffset = 0; // Name, String: into TokenStream::text
     uint32_t textLength = 0;
 };
 

@@ -16,7 +16,9 @@ constexpr DWORD kPlayFlags = DSBPLAY_LOOPING;
 } // namespace
 
 SoundBuffer::SoundBuffer(std::shared_ptr<Mixer> mixer, const DSBUFFERDESC& desc, const WAVEFORMATEX& format)
-    : mixer_(std::move(mixer)), flags_(desc.dwFlags | DSBCAPS_LOCSOFTWARE), format_(format),
+    : mixer_(std::move(mixer)),
+      flags_(desc.dwFlags | DSBCAPS_LOCSOFTWARE),
+      format_(format),
       frequency_(format.nSamplesPerSec)
 {
     format_.cbSize = 0;
@@ -55,7 +57,8 @@ HRESULT SoundBuffer::GetCurrentPosition(LPDWORD playCursor, LPDWORD writeCursor)
         frame = uint32_t(voice_.position >> 32);
     }
     // The mixer has already taken about one device period past the play cursor.
-    const uint64_t ahead = mixer_->rate ? (uint64_t(mixer_->periodFrames) * frequency_ + mixer_->rate - 1) / mixer_->rate : 0;
+    const uint64_t ahead =
+        mixer_->rate ? (uint64_t(mixer_->periodFrames) * frequency_ + mixer_->rate - 1) / mixer_->rate : 0;
     const DWORD align = format_.nBlockAlign;
     if (playCursor)
         *playCursor = frame * align;
@@ -157,7 +160,8 @@ void SoundBuffer::decode(DWORD offset, DWORD bytes)
 {
     const DWORD align = format_.nBlockAlign;
     const uint32_t firstFrame = offset / align;
-    const uint32_t endFrame = std::min<uint32_t>(voice_.frames, uint32_t((uint64_t(offset) + bytes + align - 1) / align));
+    const uint32_t endFrame =
+        std::min<uint32_t>(voice_.frames, uint32_t((uint64_t(offset) + bytes + align - 1) / align));
     const int channels = voice_.channels;
     for (uint32_t f = firstFrame; f < endFrame; ++f) {
         const BYTE* src = memory_.data() + size_t(f) * align;

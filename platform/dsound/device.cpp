@@ -22,8 +22,8 @@ constexpr DWORD kSupportedFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS
                                   DSBCAPS_GETCURRENTPOSITION2;
 // Known to the interface but not provided: no primary buffer access, no
 // hardware voices, no 3D, effects or position notifications.
-constexpr DWORD kUnsupportedFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_LOCHARDWARE | DSBCAPS_CTRL3D | DSBCAPS_CTRLFX |
-                                    DSBCAPS_CTRLPOSITIONNOTIFY;
+constexpr DWORD kUnsupportedFlags =
+    DSBCAPS_PRIMARYBUFFER | DSBCAPS_LOCHARDWARE | DSBCAPS_CTRL3D | DSBCAPS_CTRLFX | DSBCAPS_CTRLPOSITIONNOTIFY;
 
 void SDLCALL MixCallback(void* user, Uint8* stream, int length)
 {
@@ -45,20 +45,11 @@ bool IsNullGuid(const GUID& g)
 
 } // namespace
 
-Mixer::~Mixer()
-{
-    close();
-}
+Mixer::~Mixer() { close(); }
 
-void Mixer::lock() const
-{
-    SDL_LockAudioDevice(device);
-}
+void Mixer::lock() const { SDL_LockAudioDevice(device); }
 
-void Mixer::unlock() const
-{
-    SDL_UnlockAudioDevice(device);
-}
+void Mixer::unlock() const { SDL_UnlockAudioDevice(device); }
 
 void Mixer::close()
 {
@@ -78,14 +69,10 @@ bool ValidFormat(const WAVEFORMATEX& f)
         return false;
     if (f.nSamplesPerSec < DSBFREQUENCY_MIN || f.nSamplesPerSec > DSBFREQUENCY_MAX)
         return false;
-    return f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
-           f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
+    return f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 && f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
 }
 
-SoundDevice::~SoundDevice()
-{
-    mixer_->close();
-}
+SoundDevice::~SoundDevice() { mixer_->close(); }
 
 HRESULT SoundDevice::SetCooperativeLevel(HWND window, DWORD level)
 {

@@ -55,7 +55,8 @@ ResampleKernel::ResampleKernel(uint32_t sourceRate, uint32_t deviceRate)
             // Distance from the interpolated point to tap j's frame.
             const double t = (half - 1 - j) + offset;
             const double x = t / half;
-            const double window = std::abs(x) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - x * x)) / windowNorm;
+            const double window =
+                std::abs(x) >= 1.0 ? 0.0 : BesselI0(kKaiserBeta * std::sqrt(1.0 - x * x)) / windowNorm;
             const double a = M_PI * cutoff * t;
             const double sinc = t == 0.0 ? 1.0 : std::sin(a) / a;
             coefficients[j] = cutoff * sinc * window;

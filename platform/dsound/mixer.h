@@ -44,7 +44,7 @@ struct Voice {
     uint64_t position = 0; // source frames, 32.32 fixed point
     bool playing = false;
     bool looping = false;
-    float gainLeft = 1.0f, gainRight = 1.0f;     // applied at the last mixed frame
+    float gainLeft = 1.0f, gainRight = 1.0f; // applied at the last mixed frame
     float targetLeft = 1.0f, targetRight = 1.0f; // reached over the next block
     std::shared_ptr<const ResampleKernel> kernel;
 };

@@ -19,7 +19,7 @@ static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 int64_t RawNanoseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -45,10 +45,7 @@ void OnContinue(int)
 
 namespace win32 {
 
-void InstallTestClock(TestClock* clock)
-{
-    installedClock = clock;
-}
+void InstallTestClock(TestClock* clock) { installedClock = clock; }
 
 void HoldClocksWhileStopped()
 {

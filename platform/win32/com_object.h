@@ -14,8 +14,7 @@ namespace win32 {
 // Implements AddRef and Release for Interface. An object that belongs to a
 // container (a texture level, a back buffer) is built with the container and
 // forwards its count there instead of keeping one.
-template <class Interface>
-class ComObject : public Interface {
+template <class Interface> class ComObject : public Interface {
 public:
     ULONG AddRef() override
     {

@@ -9,8 +9,7 @@
 namespace win32 {
 
 // Gives back the reference in p, if any, and leaves p null.
-template <class T>
-void SafeRelease(T*& p)
+template <class T> void SafeRelease(T*& p)
 {
     if (p) {
         T* old = p;
@@ -22,8 +21,7 @@ void SafeRelease(T*& p)
 // Owns one reference to a T: released on reset, on assignment of another
 // object and on destruction. &holder releases what it held and hands out the
 // slot for a call that returns a new reference.
-template <class T>
-class ComPtr {
+template <class T> class ComPtr {
 public:
     ComPtr() noexcept = default;
     ComPtr(std::nullptr_t) noexcept {}

@@ -7,10 +7,7 @@ namespace {
 uint32_t randomState = 1;
 }
 
-void crt_srand(unsigned int seed)
-{
-    randomState = seed;
-}
+void crt_srand(unsigned int seed) { randomState = seed; }
 
 int crt_rand()
 {

@@ -27,4 +27,4 @@ void DebugLog(const char* format, ...)
     std::fprintf(stderr, "tidewander: %s\n", line);
 }
 
-}  // namespace win32
+} // namespace win32

@@ -8,4 +8,4 @@ namespace win32 {
 bool DebugLogEnabled();
 void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace win32
+} // namespace win32

@@ -141,7 +141,7 @@ struct DialogControl {
     int id; // IDC_STATIC for none
     const char* className;
     const char* text; // nullptr for none
-    DWORD style;      // WS_CHILD and WS_VISIBLE included as the template gives them
+    DWORD style; // WS_CHILD and WS_VISIBLE included as the template gives them
     DWORD exStyle;
     short x, y, cx, cy;
 };
@@ -165,8 +165,7 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 // templateName is MAKEINTRESOURCEA(id) of a template in the module's table.
 // -1 when the template is missing or the dialog cannot be shown.
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
-                        LPARAM initParam);
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM initParam);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND control);

@@ -73,10 +73,8 @@ LRESULT comboMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         c->curSel = -1;
         notifyView(c);
         return 0;
-    case CB_GETCOUNT:
-        return (LRESULT)items.size();
-    case CB_GETCURSEL:
-        return c->curSel;
+    case CB_GETCOUNT: return (LRESULT)items.size();
+    case CB_GETCURSEL: return c->curSel;
     case CB_SETCURSEL:
         c->curSel = validIndex(c, wParam) ? (int)wParam : -1;
         notifyView(c);
@@ -86,19 +84,15 @@ LRESULT comboMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
             return CB_ERR;
         strcpy((char*)lParam, items[(size_t)wParam].text.c_str()); // the caller sizes it with CB_GETLBTEXTLEN
         return (LRESULT)items[(size_t)wParam].text.size();
-    case CB_GETLBTEXTLEN:
-        return validIndex(c, wParam) ? (LRESULT)items[(size_t)wParam].text.size() : CB_ERR;
-    case CB_GETITEMDATA:
-        return validIndex(c, wParam) ? items[(size_t)wParam].data : CB_ERR;
+    case CB_GETLBTEXTLEN: return validIndex(c, wParam) ? (LRESULT)items[(size_t)wParam].text.size() : CB_ERR;
+    case CB_GETITEMDATA: return validIndex(c, wParam) ? items[(size_t)wParam].data : CB_ERR;
     case CB_SETITEMDATA:
         if (!validIndex(c, wParam))
             return CB_ERR;
         items[(size_t)wParam].data = lParam;
         return TRUE;
-    case CB_FINDSTRING:
-        return findItem(c, wParam, (const char*)lParam, false);
-    case CB_FINDSTRINGEXACT:
-        return findItem(c, wParam, (const char*)lParam, true);
+    case CB_FINDSTRING: return findItem(c, wParam, (const char*)lParam, false);
+    case CB_FINDSTRINGEXACT: return findItem(c, wParam, (const char*)lParam, true);
     case CB_SELECTSTRING: {
         LRESULT i = findItem(c, wParam, (const char*)lParam, false);
         if (i != CB_ERR) {
@@ -107,8 +101,7 @@ LRESULT comboMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return i;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -124,12 +117,9 @@ LRESULT trackbarMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
     };
     LRESULT old;
     switch (message) {
-    case TBM_GETPOS:
-        return c->pos;
-    case TBM_GETRANGEMIN:
-        return c->rangeMin;
-    case TBM_GETRANGEMAX:
-        return c->rangeMax;
+    case TBM_GETPOS: return c->pos;
+    case TBM_GETRANGEMIN: return c->rangeMin;
+    case TBM_GETRANGEMAX: return c->rangeMax;
     case TBM_SETPOS:
         c->pos = std::clamp((int)lParam, c->rangeMin, std::max(c->rangeMin, c->rangeMax));
         notifyView(c);
@@ -157,17 +147,14 @@ LRESULT trackbarMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         c->pageSizeSet = true;
         notifyView(c);
         return old;
-    case TBM_GETPAGESIZE:
-        return c->pageSize;
+    case TBM_GETPAGESIZE: return c->pageSize;
     case TBM_SETLINESIZE:
         old = c->lineSize;
         c->lineSize = (int)lParam;
         notifyView(c);
         return old;
-    case TBM_GETLINESIZE:
-        return c->lineSize;
-    default:
-        return 0;
+    case TBM_GETLINESIZE: return c->lineSize;
+    default: return 0;
     }
 }
 
@@ -190,16 +177,14 @@ LRESULT tabMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         notifyView(c);
         return (LRESULT)at;
     }
-    case TCM_GETITEMCOUNT:
-        return (LRESULT)tabs.size();
+    case TCM_GETITEMCOUNT: return (LRESULT)tabs.size();
     case TCM_DELETEALLITEMS:
         tabs.clear();
         c->curSel = -1;
         notifyView(c);
         return TRUE;
     case TCM_GETCURSEL:
-    case TCM_GETCURFOCUS:
-        return c->curSel;
+    case TCM_GETCURFOCUS: return c->curSel;
     case TCM_SETCURSEL: {
         if (!validIndex(c, wParam))
             return -1;
@@ -213,8 +198,7 @@ LRESULT tabMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         if (validIndex(c, wParam))
             userSelectTab(c, (int)wParam);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -242,16 +226,13 @@ LRESULT copyWindowText(const std::string& text, WPARAM size, LPARAM buffer)
 LRESULT controlMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_GETTEXT:
-        return copyWindowText(c->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-        return (LRESULT)c->text.size();
+    case WM_GETTEXT: return copyWindowText(c->text, wParam, lParam);
+    case WM_GETTEXTLENGTH: return (LRESULT)c->text.size();
     case WM_SETTEXT:
         c->text = lParam ? (const char*)lParam : "";
         notifyView(c);
         return TRUE;
-    default:
-        break;
+    default: break;
     }
     switch (c->kind) {
     case ControlKind::CheckBox:
@@ -266,14 +247,10 @@ LRESULT controlMessage(Control* c, UINT message, WPARAM wParam, LPARAM lParam)
         if (message == BM_CLICK)
             userClick(c);
         return 0;
-    case ControlKind::ComboBox:
-        return comboMessage(c, message, wParam, lParam);
-    case ControlKind::Trackbar:
-        return trackbarMessage(c, message, wParam, lParam);
-    case ControlKind::TabControl:
-        return tabMessage(c, message, wParam, lParam);
-    default:
-        return 0;
+    case ControlKind::ComboBox: return comboMessage(c, message, wParam, lParam);
+    case ControlKind::Trackbar: return trackbarMessage(c, message, wParam, lParam);
+    case ControlKind::TabControl: return tabMessage(c, message, wParam, lParam);
+    default: return 0;
     }
 }
 

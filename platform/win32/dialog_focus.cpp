@@ -21,10 +21,7 @@ size_t indexOf(const Dialog* d, const Control* c)
     return i;
 }
 
-bool live(const Control* c)
-{
-    return c->visible && c->enabled;
-}
+bool live(const Control* c) { return c->visible && c->enabled; }
 
 // Statics and group boxes never hold the focus; other kinds have no view.
 bool focusable(const Control* c)
@@ -111,10 +108,7 @@ void groupBounds(const Dialog* d, size_t index, size_t* first, size_t* end)
     *end = e;
 }
 
-void pushOpenDialog(Dialog* d)
-{
-    openDialogs.push_back(d);
-}
+void pushOpenDialog(Dialog* d) { openDialogs.push_back(d); }
 
 void popOpenDialog(Dialog* d)
 {

@@ -55,8 +55,8 @@ bool ensureGtk()
             GList* pixbufs = nullptr;
             for (const win32::IconImage& image : win32::IconImagesOf(win32::DefaultModuleIcon())) {
                 GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-                pixbufs = g_list_append(pixbufs, gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                                           image.height, image.width * 4));
+                pixbufs = g_list_append(pixbufs, gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                           image.width, image.height, image.width * 4));
                 g_bytes_unref(bytes);
             }
             gtk_window_set_default_icon_list(pixbufs);
@@ -99,10 +99,7 @@ std::string mnemonic(const std::string& text)
     return out;
 }
 
-Control* controlOf(gpointer data)
-{
-    return findControl((HWND)data);
-}
+Control* controlOf(gpointer data) { return findControl((HWND)data); }
 
 void onClicked(GtkButton*, gpointer data)
 {
@@ -201,21 +198,28 @@ bool navigationKey(Dialog* d, const GdkEventKey* event)
     case GDK_KEY_ISO_Left_Tab:
         focusView(userTab(d, (mods & GDK_SHIFT_MASK) || event->keyval == GDK_KEY_ISO_Left_Tab));
         return true;
-    default:
-        break;
+    default: break;
     }
     // Arrows and, on sliders, the paging keys: GTK pages a horizontal scale
     // its own way, so they go to the model too.
     UINT key = 0;
     switch (event->keyval) {
-    case GDK_KEY_Left: case GDK_KEY_KP_Left: key = VK_LEFT; break;
-    case GDK_KEY_Up: case GDK_KEY_KP_Up: key = VK_UP; break;
-    case GDK_KEY_Right: case GDK_KEY_KP_Right: key = VK_RIGHT; break;
-    case GDK_KEY_Down: case GDK_KEY_KP_Down: key = VK_DOWN; break;
-    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: key = VK_PRIOR; break;
-    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: key = VK_NEXT; break;
-    case GDK_KEY_Home: case GDK_KEY_KP_Home: key = VK_HOME; break;
-    case GDK_KEY_End: case GDK_KEY_KP_End: key = VK_END; break;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left: key = VK_LEFT; break;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up: key = VK_UP; break;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right: key = VK_RIGHT; break;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down: key = VK_DOWN; break;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up: key = VK_PRIOR; break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down: key = VK_NEXT; break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home: key = VK_HOME; break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End: key = VK_END; break;
     default: return false;
     }
     if (mods || !userKey(d, key))
@@ -245,10 +249,7 @@ gboolean onKey(GtkWidget* window, GdkEventKey* event, gpointer data)
     return FALSE;
 }
 
-GtkWidget* radioCompanion(GtkWidget* radio)
-{
-    return (GtkWidget*)g_object_get_data(G_OBJECT(radio), "tw-companion");
-}
+GtkWidget* radioCompanion(GtkWidget* radio) { return (GtkWidget*)g_object_get_data(G_OBJECT(radio), "tw-companion"); }
 
 void syncView(Control* c)
 {
@@ -259,9 +260,7 @@ void syncView(Control* c)
     gtk_widget_set_sensitive(w, c->enabled);
     gtk_widget_set_visible(w, c->visible);
     switch (c->kind) {
-    case ControlKind::PushButton:
-        gtk_button_set_label(GTK_BUTTON(w), mnemonic(c->text).c_str());
-        break;
+    case ControlKind::PushButton: gtk_button_set_label(GTK_BUTTON(w), mnemonic(c->text).c_str()); break;
     case ControlKind::CheckBox:
         gtk_button_set_label(GTK_BUTTON(w), mnemonic(c->text).c_str());
         gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), c->check == BST_INDETERMINATE);
@@ -272,12 +271,8 @@ void syncView(Control* c)
         // A radio button is unticked by ticking its hidden companion.
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c->check ? w : radioCompanion(w)), TRUE);
         break;
-    case ControlKind::GroupBox:
-        gtk_frame_set_label(GTK_FRAME(w), textWithoutPrefix(c->text).c_str());
-        break;
-    case ControlKind::Static:
-        gtk_label_set_text_with_mnemonic(GTK_LABEL(w), mnemonic(c->text).c_str());
-        break;
+    case ControlKind::GroupBox: gtk_frame_set_label(GTK_FRAME(w), textWithoutPrefix(c->text).c_str()); break;
+    case ControlKind::Static: gtk_label_set_text_with_mnemonic(GTK_LABEL(w), mnemonic(c->text).c_str()); break;
     case ControlKind::Trackbar: {
         GtkRange* r = GTK_RANGE(w);
         gtk_range_set_range(r, c->rangeMin, std::max(c->rangeMax, c->rangeMin + 1));
@@ -330,8 +325,7 @@ void syncView(Control* c)
             gtk_notebook_set_current_page(nb, c->curSel);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -356,9 +350,7 @@ GtkWidget* buildWidget(Control* c)
         g_signal_connect(w, "toggled", G_CALLBACK(onToggled), data);
         break;
     }
-    case ControlKind::GroupBox:
-        w = gtk_frame_new(textWithoutPrefix(c->text).c_str());
-        break;
+    case ControlKind::GroupBox: w = gtk_frame_new(textWithoutPrefix(c->text).c_str()); break;
     case ControlKind::Static: {
         w = gtk_label_new(nullptr);
         GtkLabel* l = GTK_LABEL(w);
@@ -366,14 +358,15 @@ GtkWidget* buildWidget(Control* c)
         gtk_label_set_max_width_chars(l, 1);
         UINT align = c->style & SS_TYPEMASK;
         gtk_label_set_xalign(l, align == SS_CENTER ? 0.5f : align == SS_RIGHT ? 1.0f : 0.0f);
-        gtk_label_set_justify(l, align == SS_CENTER ? GTK_JUSTIFY_CENTER
-                                 : align == SS_RIGHT ? GTK_JUSTIFY_RIGHT : GTK_JUSTIFY_LEFT);
+        gtk_label_set_justify(l, align == SS_CENTER  ? GTK_JUSTIFY_CENTER
+                                 : align == SS_RIGHT ? GTK_JUSTIFY_RIGHT
+                                                     : GTK_JUSTIFY_LEFT);
         gtk_label_set_yalign(l, 0.0f);
         break;
     }
     case ControlKind::Trackbar:
-        w = gtk_scale_new_with_range((c->style & TBS_VERT) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL,
-                                     0, 100, 1);
+        w = gtk_scale_new_with_range((c->style & TBS_VERT) ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, 0,
+                                     100, 1);
         gtk_scale_set_draw_value(GTK_SCALE(w), FALSE);
         gtk_range_set_round_digits(GTK_RANGE(w), 0);
         g_signal_connect(w, "value-changed", G_CALLBACK(onValueChanged), data);
@@ -386,8 +379,7 @@ GtkWidget* buildWidget(Control* c)
         w = gtk_notebook_new();
         g_signal_connect(w, "switch-page", G_CALLBACK(onSwitchPage), data);
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     g_object_set_data(G_OBJECT(w), "tw-control", data);
     return w;
@@ -485,7 +477,8 @@ public:
         gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG);
         gtk_window_set_modal(win, TRUE);
         Dialog* ownerDialog = findDialog(d->owner);
-        GtkWindow* parent = ownerDialog && ownerDialog->view ? GTK_WINDOW(((DialogView*)ownerDialog->view)->window) : nullptr;
+        GtkWindow* parent =
+            ownerDialog && ownerDialog->view ? GTK_WINDOW(((DialogView*)ownerDialog->view)->window) : nullptr;
         if (parent)
             gtk_window_set_transient_for(win, parent);
         view.area = gtk_layout_new(nullptr, nullptr);

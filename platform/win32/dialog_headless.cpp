@@ -20,10 +20,7 @@ bool HeadlessDialog::Ended() const
     return !d || d->ended;
 }
 
-bool HeadlessDialog::Click(int id)
-{
-    return userClick(findControl(GetDlgItem(dialog_, id)));
-}
+bool HeadlessDialog::Click(int id) { return userClick(findControl(GetDlgItem(dialog_, id))); }
 
 bool HeadlessDialog::MoveTrackbar(int id, int pos)
 {
@@ -35,10 +32,7 @@ bool HeadlessDialog::ChooseComboItem(int id, int index)
     return userChooseComboItem(findControl(GetDlgItem(dialog_, id)), index);
 }
 
-bool HeadlessDialog::SelectTab(int id, int index)
-{
-    return userSelectTab(findControl(GetDlgItem(dialog_, id)), index);
-}
+bool HeadlessDialog::SelectTab(int id, int index) { return userSelectTab(findControl(GetDlgItem(dialog_, id)), index); }
 
 void HeadlessDialog::PressEscape()
 {

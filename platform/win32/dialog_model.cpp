@@ -17,15 +17,9 @@ namespace {
 DialogHost* installedHost = nullptr;
 }
 
-void SetDialogHost(DialogHost* host)
-{
-    installedHost = host;
-}
+void SetDialogHost(DialogHost* host) { installedHost = host; }
 
-DialogHost* GetDialogHost()
-{
-    return installedHost ? installedHost : GtkDialogHost();
-}
+DialogHost* GetDialogHost() { return installedHost ? installedHost : GtkDialogHost(); }
 
 } // namespace win32
 
@@ -91,10 +85,7 @@ LRESULT command(Control* c, WORD code)
     return dialogMessage(d, WM_COMMAND, MAKEWPARAM(c->id, code), (LPARAM)c->handle);
 }
 
-bool actionable(Control* c)
-{
-    return c && c->enabled && c->visible && !c->dialog->ended;
-}
+bool actionable(Control* c) { return c && c->enabled && c->visible && !c->dialog->ended; }
 
 // Auto radio buttons clear the others of their group.
 void checkRadioInGroup(Control* c)
@@ -143,12 +134,9 @@ LRESULT dialogMessage(Dialog* d, UINT message, WPARAM wParam, LPARAM lParam)
         if (d->view)
             d->host->ControlChanged(d->handle);
         return TRUE;
-    case WM_GETTEXT:
-        return copyWindowText(d->caption, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-        return (LRESULT)d->caption.size();
-    default:
-        break;
+    case WM_GETTEXT: return copyWindowText(d->caption, wParam, lParam);
+    case WM_GETTEXTLENGTH: return (LRESULT)d->caption.size();
+    default: break;
     }
     INT_PTR r = d->proc(d->handle, message, wParam, lParam);
     if (!r && message == WM_CLOSE)
@@ -161,13 +149,13 @@ bool userClick(Control* c)
     if (!actionable(c))
         return false;
     switch (c->kind) {
-    case ControlKind::PushButton:
-        break;
+    case ControlKind::PushButton: break;
     case ControlKind::CheckBox:
         if (c->autoCheck) {
             bool three = (c->style & BS_TYPEMASK) == BS_AUTO3STATE;
-            c->check = c->check == BST_UNCHECKED ? BST_CHECKED
-                       : (c->check == BST_CHECKED && three) ? BST_INDETERMINATE : BST_UNCHECKED;
+            c->check = c->check == BST_UNCHECKED            ? BST_CHECKED
+                       : (c->check == BST_CHECKED && three) ? BST_INDETERMINATE
+                                                            : BST_UNCHECKED;
             notifyView(c);
         }
         break;
@@ -175,8 +163,7 @@ bool userClick(Control* c)
         if (c->autoCheck)
             checkRadioInGroup(c);
         break;
-    default:
-        return false; // statics, group boxes and the rest send nothing on a click
+    default: return false; // statics, group boxes and the rest send nothing on a click
     }
     command(c, BN_CLICKED);
     return true;

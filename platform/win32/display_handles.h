@@ -26,4 +26,4 @@ inline int DisplayIndexFromMonitor(HMONITOR monitor)
     return (int)(v - kMonitorHandleBase - 1);
 }
 
-}  // namespace win32
+} // namespace win32

@@ -18,7 +18,7 @@ namespace {
 
 bool appActive = false;
 volatile sig_atomic_t terminateRequested = 0;
-std::atomic<HWND> closeOnTerminate {nullptr};
+std::atomic<HWND> closeOnTerminate{nullptr};
 static_assert(std::atomic<HWND>::is_always_lock_free);
 
 // Before there is a window to close nothing is worth finishing: a host that
@@ -44,7 +44,8 @@ UINT vkFromKeycode(SDL_Keycode k)
     case SDLK_KP_0: return VK_NUMPAD0;
     case SDLK_BACKSPACE: return VK_BACK;
     case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
     case SDLK_PAGEUP: return VK_PRIOR;
@@ -57,9 +58,12 @@ UINT vkFromKeycode(SDL_Keycode k)
     case SDLK_DOWN: return VK_DOWN;
     case SDLK_INSERT: return VK_INSERT;
     case SDLK_DELETE: return VK_DELETE;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
     case SDLK_LGUI: return VK_LWIN;
     case SDLK_RGUI: return VK_RWIN;
     case SDLK_PAUSE: return VK_PAUSE;
@@ -78,12 +82,17 @@ UINT vkFromKeycode(SDL_Keycode k)
 WPARAM mouseKeys(Uint32 buttons)
 {
     WPARAM mk = 0;
-    if (buttons & SDL_BUTTON_LMASK) mk |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK) mk |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK) mk |= MK_MBUTTON;
+    if (buttons & SDL_BUTTON_LMASK)
+        mk |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK)
+        mk |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK)
+        mk |= MK_MBUTTON;
     SDL_Keymod mods = SDL_GetModState();
-    if (mods & KMOD_SHIFT) mk |= MK_SHIFT;
-    if (mods & KMOD_CTRL) mk |= MK_CONTROL;
+    if (mods & KMOD_SHIFT)
+        mk |= MK_SHIFT;
+    if (mods & KMOD_CTRL)
+        mk |= MK_CONTROL;
     return mk;
 }
 
@@ -154,22 +163,12 @@ void windowEvent(Window* w, const SDL_WindowEvent& e)
 {
     int cw = 0, ch = 0;
     switch (e.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-        invalidateWhole(w, true);
-        break;
-    case SDL_WINDOWEVENT_CLOSE:
-        post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0, e.timestamp);
-        break;
+    case SDL_WINDOWEVENT_EXPOSED: invalidateWhole(w, true); break;
+    case SDL_WINDOWEVENT_CLOSE: post(w->handle, WM_SYSCOMMAND, SC_CLOSE, 0, e.timestamp); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        activation(w, e.event == SDL_WINDOWEVENT_FOCUS_GAINED);
-        break;
-    case SDL_WINDOWEVENT_ENTER:
-        setCursorFor(w, WM_MOUSEMOVE);
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        post(w->handle, WM_SIZE, SIZE_MINIMIZED, 0, e.timestamp);
-        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: activation(w, e.event == SDL_WINDOWEVENT_FOCUS_GAINED); break;
+    case SDL_WINDOWEVENT_ENTER: setCursorFor(w, WM_MOUSEMOVE); break;
+    case SDL_WINDOWEVENT_MINIMIZED: post(w->handle, WM_SIZE, SIZE_MINIMIZED, 0, e.timestamp); break;
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -179,11 +178,8 @@ void windowEvent(Window* w, const SDL_WindowEvent& e)
         if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED && (w->classStyle & (CS_HREDRAW | CS_VREDRAW)))
             invalidateWhole(w, true);
         break;
-    case SDL_WINDOWEVENT_MOVED:
-        post(w->handle, WM_MOVE, 0, MAKELPARAM(e.data1, e.data2), e.timestamp);
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT_MOVED: post(w->handle, WM_MOVE, 0, MAKELPARAM(e.data1, e.data2), e.timestamp); break;
+    default: break;
     }
 }
 
@@ -238,8 +234,7 @@ void translate(const SDL_Event& e)
         if ((w = windowFromSdl(SDL_GetWindowFromID(e.window.windowID))))
             windowEvent(w, e.window);
         break;
-    default:
-        break; // SDL_QUIT and the rest: windows end one by one through WM_CLOSE
+    default: break; // SDL_QUIT and the rest: windows end one by one through WM_CLOSE
     }
 }
 

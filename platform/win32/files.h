@@ -17,6 +17,6 @@
 // (with it) when `bufferLength` is too small, or 0 on failure. `filePart`
 // (may be null) points at the name after the last separator in `buffer`.
 DWORD GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);
-HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security, DWORD creation,
-                   DWORD flags, HANDLE templateFile);
+HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* security, DWORD creation, DWORD flags,
+                   HANDLE templateFile);
 BOOL CloseHandle(HANDLE handle);

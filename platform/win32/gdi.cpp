@@ -21,9 +21,9 @@ struct DC {
     SDL_Surface* surface = nullptr;
     cairo_surface_t* target = nullptr;
     cairo_t* cr = nullptr;
-    cairo_region_t* clip = nullptr;  // where painting may land
+    cairo_region_t* clip = nullptr; // where painting may land
     cairo_region_t* flush = nullptr; // what goes to the screen on release
-    bool shadow = false;             // target is a copy of a surface cairo cannot address
+    bool shadow = false; // target is a copy of a surface cairo cannot address
     COLORREF textColor = RGB(0, 0, 0);
     COLORREF bkColor = RGB(255, 255, 255);
     int bkMode = OPAQUE;
@@ -47,11 +47,11 @@ constexpr uintptr_t kStockBase = 0x4100;
 constexpr uintptr_t kSysBrushBase = 0x4200;
 
 const COLORREF kSysColors[] = {
-    RGB(200, 200, 200), RGB(0, 0, 0), RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
-    RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0), RGB(0, 0, 0), RGB(0, 0, 0),
-    RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215), RGB(255, 255, 255),
-    RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0), RGB(0, 0, 0),
-    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0), RGB(255, 255, 225),
+    RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+    RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+    RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
 };
 constexpr int kSysColorCount = (int)(sizeof kSysColors / sizeof kSysColors[0]);
 
@@ -90,8 +90,8 @@ HDC openDc(Window* w, cairo_region_t* clip)
     dc->surface = surface;
     Uint32 f = surface->format->format;
     if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
-        dc->target = cairo_image_surface_create_for_data((unsigned char*)surface->pixels, CAIRO_FORMAT_RGB24, surface->w,
-                                                         surface->h, surface->pitch);
+        dc->target = cairo_image_surface_create_for_data((unsigned char*)surface->pixels, CAIRO_FORMAT_RGB24,
+                                                         surface->w, surface->h, surface->pitch);
     } else {
         dc->shadow = true;
         dc->target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, surface->w, surface->h);
@@ -389,10 +389,7 @@ HBRUSH GetSysColorBrush(int index)
     return index >= 0 && index < kSysColorCount ? (HBRUSH)(kSysBrushBase + (uintptr_t)index) : nullptr;
 }
 
-DWORD GetSysColor(int index)
-{
-    return index >= 0 && index < kSysColorCount ? kSysColors[index] : 0;
-}
+DWORD GetSysColor(int index) { return index >= 0 && index < kSysColorCount ? kSysColors[index] : 0; }
 
 HBRUSH CreateSolidBrush(COLORREF color)
 {
@@ -402,10 +399,7 @@ HBRUSH CreateSolidBrush(COLORREF color)
     return (HBRUSH)g.nextBrush;
 }
 
-BOOL DeleteObject(HGDIOBJ object)
-{
-    return gdi().solidBrushes.erase((uintptr_t)object) ? TRUE : FALSE;
-}
+BOOL DeleteObject(HGDIOBJ object) { return gdi().solidBrushes.erase((uintptr_t)object) ? TRUE : FALSE; }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
 {
@@ -447,14 +441,16 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
         s = textWithoutPrefix(s);
     bool single = (format & DT_SINGLELINE) != 0;
     if (single)
-        std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     else
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
 
     int boxWidth = rect->right - rect->left;
     bool wrap = (format & DT_WORDBREAK) && !single;
-    PangoAlignment alignment = (format & DT_CENTER) ? PANGO_ALIGN_CENTER
-                               : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    PangoAlignment alignment = (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                               : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                     : PANGO_ALIGN_LEFT;
     PangoLayout* layout = textLayout(dc->cr, s, wrap ? std::max(boxWidth, 1) : -1, alignment);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
@@ -528,15 +524,9 @@ static COLORREF swapColor(HDC hdc, COLORREF DC::*which, COLORREF color)
     return old;
 }
 
-COLORREF SetTextColor(HDC hdc, COLORREF color)
-{
-    return swapColor(hdc, &DC::textColor, color);
-}
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return swapColor(hdc, &DC::textColor, color); }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color)
-{
-    return swapColor(hdc, &DC::bkColor, color);
-}
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return swapColor(hdc, &DC::bkColor, color); }
 
 int SetBkMode(HDC hdc, int mode)
 {

@@ -122,9 +122,9 @@ void applyWindowIcon(SDL_Window* window, HICON icon)
     for (const IconImage& image : images)
         if (image.width <= 64)
             pick = &image;
-    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pick->rgba.data()), pick->width,
-                                                                  pick->height, 32, pick->width * 4,
-                                                                  SDL_PIXELFORMAT_RGBA32)) {
+    if (SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pick->rgba.data()), pick->width, pick->height, 32,
+                                               pick->width * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
     }
@@ -139,7 +139,8 @@ void applyWindowIcon(SDL_Window* window, HICON icon)
         property.push_back(image.height);
         for (size_t p = 0; p + 3 < image.rgba.size(); p += 4) {
             const uint8_t* c = &image.rgba[p];
-            property.push_back(static_cast<long>(static_cast<unsigned long>(c[3]) << 24 | c[0] << 16 | c[1] << 8 | c[2]));
+            property.push_back(
+                static_cast<long>(static_cast<unsigned long>(c[3]) << 24 | c[0] << 16 | c[1] << 8 | c[2]));
         }
     }
     Display* display = info.info.x11.display;

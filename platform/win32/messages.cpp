@@ -144,10 +144,7 @@ void insertHandle(HWND handle, Kind kind, void* object)
     queue().handles[(uintptr_t)handle] = Entry{kind, object};
 }
 
-void eraseHandle(HWND handle)
-{
-    queue().handles.erase((uintptr_t)handle);
-}
+void eraseHandle(HWND handle) { queue().handles.erase((uintptr_t)handle); }
 
 HWND newObjectHandle()
 {
@@ -163,20 +160,11 @@ static void* findKind(HWND handle, Kind kind)
     return it != h.end() && it->second.kind == kind ? it->second.object : nullptr;
 }
 
-Window* findWindow(HWND handle)
-{
-    return static_cast<Window*>(findKind(handle, Kind::Window));
-}
+Window* findWindow(HWND handle) { return static_cast<Window*>(findKind(handle, Kind::Window)); }
 
-Dialog* findDialog(HWND handle)
-{
-    return static_cast<Dialog*>(findKind(handle, Kind::Dialog));
-}
+Dialog* findDialog(HWND handle) { return static_cast<Dialog*>(findKind(handle, Kind::Dialog)); }
 
-Control* findControl(HWND handle)
-{
-    return static_cast<Control*>(findKind(handle, Kind::Control));
-}
+Control* findControl(HWND handle) { return static_cast<Control*>(findKind(handle, Kind::Control)); }
 
 std::vector<Window*> allWindows()
 {
@@ -196,10 +184,7 @@ std::vector<HWND> windowHandles()
     return out;
 }
 
-void postToQueue(const MSG& msg)
-{
-    queue().posted.push_back(msg);
-}
+void postToQueue(const MSG& msg) { queue().posted.push_back(msg); }
 
 void dropMessagesFor(HWND handle)
 {
@@ -208,10 +193,7 @@ void dropMessagesFor(HWND handle)
         it = it->hwnd == handle ? posted.erase(it) : it + 1;
 }
 
-DWORD messageTime()
-{
-    return queue().lastTime;
-}
+DWORD messageTime() { return queue().lastTime; }
 
 } // namespace win32::ui
 
@@ -255,10 +237,7 @@ BOOL GetMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax)
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
-DWORD GetMessageTime()
-{
-    return messageTime();
-}
+DWORD GetMessageTime() { return messageTime(); }
 
 BOOL TranslateMessage(const MSG* msg)
 {

@@ -12,15 +12,9 @@ const win32::ModuleResources* installedTable = nullptr;
 
 namespace win32 {
 
-void SetModuleResources(const ModuleResources* table)
-{
-    installedTable = table;
-}
+void SetModuleResources(const ModuleResources* table) { installedTable = table; }
 
-const ModuleResources* GetModuleResources()
-{
-    return installedTable;
-}
+const ModuleResources* GetModuleResources() { return installedTable; }
 
 const DialogTemplate* FindDialogTemplate(WORD id)
 {
@@ -64,10 +58,7 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource)
     return const_cast<BYTE*>(reinterpret_cast<const win32::ResourceEntry*>(resource)->data);
 }
 
-LPVOID LockResource(HGLOBAL data)
-{
-    return data;
-}
+LPVOID LockResource(HGLOBAL data) { return data; }
 
 int LoadStringA(HINSTANCE, UINT id, LPSTR buffer, int bufferSize)
 {

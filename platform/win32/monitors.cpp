@@ -112,25 +112,18 @@ HMONITOR ByFlags(DWORD flags, POINT nearTo)
     return nullptr;
 }
 
-void CopyText(char* out, size_t size, const char* text)
-{
-    std::snprintf(out, size, "%s", text ? text : "");
-}
+void CopyText(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
-template <class Function>
-FARPROC ExportOf(Function* function)
+template <class Function> FARPROC ExportOf(Function* function)
 {
     // Through void (*)(): the one function type every other converts to quietly.
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
 }
 
 const win32::BuiltinExport user32Exports[] = {
-    {"GetSystemMetrics", ExportOf(&GetSystemMetrics)},
-    {"MonitorFromWindow", ExportOf(&MonitorFromWindow)},
-    {"MonitorFromRect", ExportOf(&MonitorFromRect)},
-    {"MonitorFromPoint", ExportOf(&MonitorFromPoint)},
-    {"EnumDisplayMonitors", ExportOf(&EnumDisplayMonitors)},
-    {"GetMonitorInfoA", ExportOf(&GetMonitorInfoA)},
+    {"GetSystemMetrics", ExportOf(&GetSystemMetrics)},       {"MonitorFromWindow", ExportOf(&MonitorFromWindow)},
+    {"MonitorFromRect", ExportOf(&MonitorFromRect)},         {"MonitorFromPoint", ExportOf(&MonitorFromPoint)},
+    {"EnumDisplayMonitors", ExportOf(&EnumDisplayMonitors)}, {"GetMonitorInfoA", ExportOf(&GetMonitorInfoA)},
     {"EnumDisplayDevicesA", ExportOf(&EnumDisplayDevicesA)},
 };
 const win32::BuiltinModule user32Module = {"USER32", user32Exports, std::size(user32Exports)};
@@ -143,15 +136,9 @@ namespace win32 {
 
 WindowCalls windowCalls = defaultWindowCalls;
 
-void ResetWindowCalls()
-{
-    windowCalls = defaultWindowCalls;
-}
+void ResetWindowCalls() { windowCalls = defaultWindowCalls; }
 
-void RegisterUser32Module()
-{
-    RegisterBuiltinModule(&user32Module);
-}
+void RegisterUser32Module() { RegisterBuiltinModule(&user32Module); }
 
 } // namespace win32
 
@@ -284,12 +271,9 @@ int GetSystemMetrics(int index)
 {
     RECT r;
     switch (index) {
-    case SM_CXSCREEN:
-        return DisplayRect(0, &r) ? r.right - r.left : 0;
-    case SM_CYSCREEN:
-        return DisplayRect(0, &r) ? r.bottom - r.top : 0;
-    case SM_CMONITORS:
-        return DisplayCount();
+    case SM_CXSCREEN: return DisplayRect(0, &r) ? r.right - r.left : 0;
+    case SM_CYSCREEN: return DisplayRect(0, &r) ? r.bottom - r.top : 0;
+    case SM_CMONITORS: return DisplayCount();
     case SM_XVIRTUALSCREEN:
     case SM_YVIRTUALSCREEN:
     case SM_CXVIRTUALSCREEN:
@@ -311,8 +295,6 @@ int GetSystemMetrics(int index)
             return all.top;
         return index == SM_CXVIRTUALSCREEN ? all.right - all.left : all.bottom - all.top;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
-

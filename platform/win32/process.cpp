@@ -92,10 +92,7 @@ void InitializeProcessServices()
     }
 }
 
-void SetReportedPlatformId(DWORD platformId)
-{
-    reportedPlatformId = platformId;
-}
+void SetReportedPlatformId(DWORD platformId) { reportedPlatformId = platformId; }
 
 } // namespace win32
 
@@ -128,7 +125,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority)
 {
     if (thread != GetCurrentThread())
         return FALSE;
-    sched_param param {};
+    sched_param param{};
     // TW_NO_IDLE_PRIORITY=1 (the tests' runs of the saver): on a machine kept
     // busy, an idle thread gets no processor at all and the run could never end.
     const char* noIdle = std::getenv("TW_NO_IDLE_PRIORITY");
@@ -152,8 +149,12 @@ bool win32::ReadProcessTimes(int pid, ProcessTimes* out)
     const char* rest = std::strrchr(text, ')');
     unsigned long user = 0, system = 0;
     unsigned long long start = 0;
-    if (!rest || std::sscanf(rest + 1, " %*c" " %*d %*d %*d %*d %*d" " %*u %*u %*u %*u %*u" " %lu %lu %*d %*d"
-                                       " %*d %*d %*d %*d %llu",
+    if (!rest || std::sscanf(rest + 1,
+                             " %*c"
+                             " %*d %*d %*d %*d %*d"
+                             " %*u %*u %*u %*u %*u"
+                             " %lu %lu %*d %*d"
+                             " %*d %*d %*d %*d %llu",
                              &user, &system, &start) != 3)
         return false;
     const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));

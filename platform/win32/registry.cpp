@@ -48,8 +48,8 @@ LONG resolve(HKEY key, OpenKey& out)
 {
     reg::Hive hive;
     if (predefinedHive(key, hive)) {
-        out = OpenKey{hive, {}, reg::HiveIsWritable(hive) ? REGSAM(KEY_ALL_ACCESS) : REGSAM(KEY_READ),
-                      reg::CurrentLocation()};
+        out = OpenKey{
+            hive, {}, reg::HiveIsWritable(hive) ? REGSAM(KEY_ALL_ACCESS) : REGSAM(KEY_READ), reg::CurrentLocation()};
         return ERROR_SUCCESS;
     }
     auto it = gKeys.find(reinterpret_cast<uintptr_t>(key));
@@ -86,8 +86,8 @@ HKEY addHandle(OpenKey key)
 
 } // namespace
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClass*/, DWORD options,
-                     REGSAM desired, void* /*security*/, HKEY* result, LPDWORD disposition)
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR /*keyClass*/, DWORD options, REGSAM desired,
+                     void* /*security*/, HKEY* result, LPDWORD disposition)
 {
     if (!result)
         return ERROR_INVALID_PARAMETER;
@@ -140,8 +140,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, H
     return ERROR_SUCCESS;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                      LPDWORD dataSize)
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize)
 {
     if (reserved || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
@@ -153,8 +152,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
         return ERROR_ACCESS_DENIED;
     std::shared_ptr<const reg::Tree> tree = reg::LoadHive(open.where, open.hive);
     const reg::Tree::KeyId found = tree->Find(open.path);
-    const reg::Value* value =
-        found != reg::Tree::kNoKey ? tree->FindValue(found, valueName ? valueName : "") : nullptr;
+    const reg::Value* value = found != reg::Tree::kNoKey ? tree->FindValue(found, valueName ? valueName : "") : nullptr;
     if (!value)
         return ERROR_FILE_NOT_FOUND;
 
@@ -174,8 +172,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
     return fits ? ERROR_SUCCESS : ERROR_MORE_DATA;
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data,
-                    DWORD dataSize)
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD dataSize)
 {
     std::string_view name = valueName ? valueName : "";
     if ((!data && dataSize) || !reg::ValidValueName(name))

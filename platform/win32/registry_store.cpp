@@ -178,9 +178,11 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
 
 int hexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= '0' && c <= '9')
+        return c - '0';
     c = lowerAscii(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -319,8 +321,7 @@ private:
         if (!inner.empty() && inner.front() == '-')
             return failAt(error, "key deletion ([-...]) is not supported in this file");
         std::string_view hive = HiveName(hive_);
-        if (!startsWithNoCase(inner, hive) ||
-            (inner.size() > hive.size() && inner[hive.size()] != '\\'))
+        if (!startsWithNoCase(inner, hive) || (inner.size() > hive.size() && inner[hive.size()] != '\\'))
             return failAt(error, "a key outside " + std::string(hive));
         std::vector<std::string> path;
         if (inner.size() > hive.size()) {
@@ -509,12 +510,11 @@ void appendValue(std::string& out, const Value& value)
         appendQuoted(out, value.name);
     out += '=';
     if (value.type == REG_SZ && isPlainText(value.data)) {
-        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()),
-                                           value.data.size() - 1));
+        appendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
     } else if (value.type == REG_DWORD && value.data.size() == 4) {
         char number[16];
-        DWORD v = DWORD(value.data[0]) | DWORD(value.data[1]) << 8 | DWORD(value.data[2]) << 16 |
-                  DWORD(value.data[3]) << 24;
+        DWORD v =
+            DWORD(value.data[0]) | DWORD(value.data[1]) << 8 | DWORD(value.data[2]) << 16 | DWORD(value.data[3]) << 24;
         std::snprintf(number, sizeof number, "dword:%08x", unsigned(v));
         out += number;
     } else {
@@ -632,7 +632,7 @@ struct FileRead {
 
 long long realtimeNs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
@@ -872,8 +872,7 @@ private:
 };
 
 // Fails with the errno in error and leaves the old file in place.
-LONG replaceFile(const std::string& folder, const std::string& path, const std::string& text,
-                 bool keepOld, int& error)
+LONG replaceFile(const std::string& folder, const std::string& path, const std::string& text, bool keepOld, int& error)
 {
     std::string temporary = path + ".tmp";
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -891,8 +890,10 @@ LONG replaceFile(const std::string& folder, const std::string& path, const std::
     if (ok && keepOld && !keepAside(path, kept)) {
         ok = false;
         error = errno;
-        std::fprintf(stderr, "tidewander: cannot keep the unreadable registry file %s aside (%s); "
-                     "nothing was saved\n", path.c_str(), std::strerror(error));
+        std::fprintf(stderr,
+                     "tidewander: cannot keep the unreadable registry file %s aside (%s); "
+                     "nothing was saved\n",
+                     path.c_str(), std::strerror(error));
     }
     if (ok && rename(temporary.c_str(), path.c_str()) != 0) {
         ok = false;
@@ -903,8 +904,10 @@ LONG replaceFile(const std::string& folder, const std::string& path, const std::
         return errorFromErrno(error);
     }
     if (keepOld)
-        std::fprintf(stderr, "tidewander: the unreadable registry file was kept as %s; "
-                     "a new %s holds the settings saved since\n", kept.c_str(), path.c_str());
+        std::fprintf(stderr,
+                     "tidewander: the unreadable registry file was kept as %s; "
+                     "a new %s holds the settings saved since\n",
+                     kept.c_str(), path.c_str());
     int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         error = errno;
@@ -932,11 +935,10 @@ Location CurrentLocation()
     } else if (absolute(home)) {
         base = std::string(home) + "/.config";
     } else {
-        passwd entry {};
+        passwd entry{};
         passwd* found = nullptr;
         char buffer[4096];
-        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-            absolute(found->pw_dir))
+        if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && absolute(found->pw_dir))
             base = std::string(found->pw_dir) + "/.config";
     }
     if (!base.empty())

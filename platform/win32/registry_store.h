@@ -24,8 +24,8 @@ const char* HiveName(Hive hive); // "HKEY_CURRENT_USER" ...
 bool HiveIsWritable(Hive hive);
 
 // The limits Windows puts on keys; a file beyond them is damaged.
-inline constexpr size_t kMaxKeyDepth = 512;        // names below the hive
-inline constexpr size_t kMaxKeyNameLength = 255;   // one name
+inline constexpr size_t kMaxKeyDepth = 512; // names below the hive
+inline constexpr size_t kMaxKeyNameLength = 255; // one name
 inline constexpr size_t kMaxKeyPathLength = 32767; // the names joined by backslashes
 
 struct Value {
@@ -46,10 +46,10 @@ public:
     struct Key {
         std::string name;
         KeyId parent = kNoKey;
-        uint32_t depth = 0;      // names below the hive
+        uint32_t depth = 0; // names below the hive
         uint32_t pathLength = 0; // characters of the path below the hive
         std::vector<KeyId> subkeys; // in creation order
-        std::vector<Value> values;  // in creation order
+        std::vector<Value> values; // in creation order
     };
 
     Tree();
@@ -73,13 +73,13 @@ private:
 
     std::vector<Key> keys_;
     Index subkeyIndex_; // to the subkey's id
-    Index valueIndex_;  // to the value's position in its key
+    Index valueIndex_; // to the value's position in its key
 
     size_t ValuePosition(KeyId key, std::string_view name) const; // SIZE_MAX when absent
 };
 
 bool NamesEqual(std::string_view a, std::string_view b);
-bool ValidKeyName(std::string_view name);   // one path component
+bool ValidKeyName(std::string_view name); // one path component
 bool ValidValueName(std::string_view name); // what a file line can hold
 // a\b\c into its components; false on an empty or invalid component.
 bool SplitKeyPath(std::string_view path, std::vector<std::string>& parts);
@@ -94,7 +94,7 @@ std::string FormatHive(const Tree& tree, Hive hive);
 // The folders a store lives in, taken from the environment when the caller
 // asks, so that a test can point them at a temporary folder.
 struct Location {
-    std::string userFolder;                // empty when no home can be found
+    std::string userFolder; // empty when no home can be found
     std::vector<std::string> systemFolders; // searched for read-only hives
 };
 Location CurrentLocation();

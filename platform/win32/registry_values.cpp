@@ -12,8 +12,8 @@ bool ReadExact(HKEY key, const char* name, DWORD type, void* out, DWORD size)
     BYTE buffer[16];
     DWORD storedType = REG_NONE;
     DWORD storedSize = sizeof buffer;
-    if (RegQueryValueExA(key, name, nullptr, &storedType, buffer, &storedSize) != ERROR_SUCCESS ||
-        storedType != type || storedSize != size)
+    if (RegQueryValueExA(key, name, nullptr, &storedType, buffer, &storedSize) != ERROR_SUCCESS || storedType != type ||
+        storedSize != size)
         return false;
     std::memcpy(out, buffer, size);
     return true;

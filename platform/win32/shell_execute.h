@@ -8,7 +8,6 @@
 
 #include "platform/win32/types.h"
 
-
 // ShellExecuteA's result is a value above 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 

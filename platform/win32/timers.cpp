@@ -51,17 +51,11 @@ bool ensureTimerEvents()
     return t.eventType != (Uint32)-1;
 }
 
-bool inRange(UINT lo, UINT hi)
-{
-    return (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi);
-}
+bool inRange(UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (WM_TIMER >= lo && WM_TIMER <= hi); }
 
 } // namespace
 
-UINT timerEventType()
-{
-    return timers().eventType;
-}
+UINT timerEventType() { return timers().eventType; }
 
 void timerEvent(const SDL_Event& event)
 {

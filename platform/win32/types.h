@@ -42,7 +42,9 @@ typedef DWORD* LPDWORD;
 #define MAX_PATH 260
 
 // Opaque handles: distinct pointer types so that they cannot be mixed up.
-#define TW_DECLARE_HANDLE(name) struct name##__; typedef struct name##__* name
+#define TW_DECLARE_HANDLE(name)                                                                                        \
+    struct name##__;                                                                                                   \
+    typedef struct name##__* name
 TW_DECLARE_HANDLE(HWND);
 TW_DECLARE_HANDLE(HINSTANCE);
 TW_DECLARE_HANDLE(HMONITOR);
@@ -106,7 +108,8 @@ typedef const GUID& REFGUID;
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR_T)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR_T)(l)) >> 16) & 0xffff))
-#define MAKELONG(a, b) ((LONG)(((WORD)(((DWORD_PTR_T)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR_T)(b)) & 0xffff))) << 16))
+#define MAKELONG(a, b)                                                                                                 \
+    ((LONG)(((WORD)(((DWORD_PTR_T)(a)) & 0xffff)) | ((DWORD)((WORD)(((DWORD_PTR_T)(b)) & 0xffff))) << 16))
 #define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
 #define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 // Signed client coordinates packed in an LPARAM, as the window procedures read them.

@@ -35,7 +35,7 @@ struct Window {
     LONG_PTR userData = 0;
     SDL_Window* sdl = nullptr;
     unsigned long xChild = 0; // our Xlib child window, 0 for SDL's own windows
-    bool xGone = false;       // the X window was destroyed by another client (or with its parent)
+    bool xGone = false; // the X window was destroyed by another client (or with its parent)
     bool followsParent = false; // a child covering a foreign parent keeps its size
     bool destroying = false;
     cairo_region_t* update = nullptr; // client coordinates
@@ -128,7 +128,7 @@ void moveXChild(Window* window, int x, int y, int width, int height);
 bool xChildScreenOrigin(Window* window, POINT* origin);
 
 // x11_watch.cpp: windows that another client destroys end with WM_DESTROY.
-void watchSdlWindow(SDL_Window* sdl);       // a top-level window SDL created
+void watchSdlWindow(SDL_Window* sdl); // a top-level window SDL created
 void releaseGoneSdlWindow(SDL_Window* sdl); // before SDL_DestroyWindow of one gone
 void pollX(); // notices destroyed windows (and destroys ours) and resized foreign parents
 unsigned long desktopXid(); // the virtual root where a desktop has one, else the root

@@ -22,7 +22,7 @@ Registry& registry()
     return r;
 }
 
-}  // namespace
+} // namespace
 
 HWND RegisterSdlWindow(SDL_Window* window)
 {
@@ -45,12 +45,9 @@ SDL_Window* SdlWindowFromHandle(HWND window)
     return it == r.byHandle.end() ? nullptr : it->second;
 }
 
-void UnregisterSdlWindow(HWND window)
-{
-    registry().byHandle.erase(reinterpret_cast<uintptr_t>(window));
-}
+void UnregisterSdlWindow(HWND window) { registry().byHandle.erase(reinterpret_cast<uintptr_t>(window)); }
 
-}  // namespace win32
+} // namespace win32
 
 namespace win32 {
 namespace {
@@ -65,7 +62,7 @@ std::string noDisplayMessage()
     return std::string("cannot open the X display \"") + display + "\"";
 }
 
-}  // namespace
+} // namespace
 
 bool StartSdlVideo()
 {
@@ -85,14 +82,11 @@ bool StartSdlVideo()
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         return true;
-    videoFailure = std::getenv("SDL_VIDEODRIVER") ? std::string("cannot start video: ") + SDL_GetError()
-                                                  : noDisplayMessage();
+    videoFailure =
+        std::getenv("SDL_VIDEODRIVER") ? std::string("cannot start video: ") + SDL_GetError() : noDisplayMessage();
     return false;
 }
 
-const std::string& VideoStartFailure()
-{
-    return videoFailure;
-}
+const std::string& VideoStartFailure() { return videoFailure; }
 
-}  // namespace win32
+} // namespace win32

@@ -27,4 +27,4 @@ bool StartSdlVideo();
 // Why StartSdlVideo last failed, in one line that names the display it tried.
 const std::string& VideoStartFailure();
 
-}  // namespace win32
+} // namespace win32

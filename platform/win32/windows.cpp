@@ -99,15 +99,9 @@ HWND publishSdlWindow(SDL_Window* sdl)
     return handle;
 }
 
-void withdrawSdlWindow(HWND handle)
-{
-    UnregisterSdlWindow(handle);
-}
+void withdrawSdlWindow(HWND handle) { UnregisterSdlWindow(handle); }
 
-Window* windowFromSdl(SDL_Window* sdl)
-{
-    return sdl ? findWindow((HWND)SDL_GetWindowData(sdl, kHwndKey)) : nullptr;
-}
+Window* windowFromSdl(SDL_Window* sdl) { return sdl ? findWindow((HWND)SDL_GetWindowData(sdl, kHwndKey)) : nullptr; }
 
 void destroyWindowTree(Window* w)
 {
@@ -210,7 +204,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     sys().windows[(uintptr_t)handle] = std::move(w);
     insertHandle(handle, Kind::Window, raw);
 
-    CREATESTRUCTA cs{param, instance, nullptr, parent, height, width, y, x, (LONG)style, windowName, className, exStyle};
+    CREATESTRUCTA cs{param, instance, nullptr,     parent,     height,    width,
+                     y,     x,        (LONG)style, windowName, className, exStyle};
     if (!SendMessageA(handle, WM_NCCREATE, 0, (LPARAM)&cs) || SendMessageA(handle, WM_CREATE, 0, (LPARAM)&cs) == -1) {
         if (findWindow(handle))
             destroyWindowTree(raw);
@@ -241,27 +236,15 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (!w)
         return 0;
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessageA(window, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(window, SW_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            ShowWindow(window, SW_SHOWMAXIMIZED);
-            break;
-        case SC_RESTORE:
-            ShowWindow(window, SW_RESTORE);
-            break;
-        default:
-            break; // SC_SCREENSAVE: there is no system screen saver to start
+        case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
+        default: break; // SC_SCREENSAVE: there is no system screen saver to start
         }
         return 0;
     case WM_SYSKEYDOWN:
@@ -288,17 +271,14 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
-    case WM_GETTEXT:
-        return copyWindowText(w->text, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-        return (LRESULT)w->text.size();
+    case WM_GETTEXT: return copyWindowText(w->text, wParam, lParam);
+    case WM_GETTEXTLENGTH: return (LRESULT)w->text.size();
     case WM_SETTEXT:
         w->text = lParam ? (const char*)lParam : "";
         if (w->sdl)
             SDL_SetWindowTitle(w->sdl, w->text.c_str());
         return TRUE;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -310,10 +290,7 @@ BOOL IsWindow(HWND window)
     return v && v <= 0xFFFFFFFFu && foreignWindowRect((unsigned long)v, nullptr, nullptr);
 }
 
-HWND GetDesktopWindow()
-{
-    return (HWND)(uintptr_t)desktopXid();
-}
+HWND GetDesktopWindow() { return (HWND)(uintptr_t)desktopXid(); }
 
 BOOL IsWindowVisible(HWND window)
 {
@@ -322,7 +299,8 @@ BOOL IsWindowVisible(HWND window)
     if (findDialog(window))
         return TRUE;
     Window* w = findWindow(window);
-    return w && w->sdl && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) && !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_HIDDEN);
+    return w && w->sdl && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) &&
+           !(SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_HIDDEN);
 }
 
 BOOL IsIconic(HWND window)
@@ -465,19 +443,13 @@ BOOL ShowWindow(HWND window, int command)
         return was;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
-    case SW_SHOWMINNOACTIVE:
-        SDL_MinimizeWindow(w->sdl);
-        break;
+    case SW_SHOWMINNOACTIVE: SDL_MinimizeWindow(w->sdl); break;
     case SW_SHOWMAXIMIZED:
         SDL_ShowWindow(w->sdl);
         SDL_MaximizeWindow(w->sdl);
         break;
-    case SW_RESTORE:
-        SDL_RestoreWindow(w->sdl);
-        break;
-    default:
-        SDL_ShowWindow(w->sdl);
-        break;
+    case SW_RESTORE: SDL_RestoreWindow(w->sdl); break;
+    default: SDL_ShowWindow(w->sdl); break;
     }
     w->style |= WS_VISIBLE;
     if (!was)
@@ -492,9 +464,10 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement)
         return FALSE;
     Uint32 f = SDL_GetWindowFlags(w->sdl);
     placement->flags = 0;
-    placement->showCmd = (f & SDL_WINDOW_MINIMIZED) ? SW_SHOWMINIMIZED
+    placement->showCmd = (f & SDL_WINDOW_MINIMIZED)   ? SW_SHOWMINIMIZED
                          : (f & SDL_WINDOW_MAXIMIZED) ? SW_SHOWMAXIMIZED
-                         : (f & SDL_WINDOW_HIDDEN) ? SW_HIDE : SW_SHOWNORMAL;
+                         : (f & SDL_WINDOW_HIDDEN)    ? SW_HIDE
+                                                      : SW_SHOWNORMAL;
     placement->ptMinPosition = POINT{-1, -1};
     placement->ptMaxPosition = POINT{-1, -1};
     GetWindowRect(window, &placement->rcNormalPosition);
@@ -534,15 +507,9 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value)
     return old;
 }
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD, BOOL)
-{
-    return rect ? TRUE : FALSE;
-}
+BOOL AdjustWindowRect(LPRECT rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
 
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
-{
-    return rect ? TRUE : FALSE;
-}
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
 
 BOOL EnableWindow(HWND window, BOOL enable)
 {
@@ -578,10 +545,7 @@ int GetWindowTextA(HWND window, LPSTR text, int maxCount)
     return (int)SendMessageA(window, WM_GETTEXT, (WPARAM)maxCount, (LPARAM)text);
 }
 
-int GetWindowTextLengthA(HWND window)
-{
-    return (int)SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
-}
+int GetWindowTextLengthA(HWND window) { return (int)SendMessageA(window, WM_GETTEXTLENGTH, 0, 0); }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text)
 {
@@ -598,15 +562,9 @@ BOOL SetRect(LPRECT rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL SetRectEmpty(LPRECT rect)
-{
-    return SetRect(rect, 0, 0, 0, 0);
-}
+BOOL SetRectEmpty(LPRECT rect) { return SetRect(rect, 0, 0, 0, 0); }
 
-BOOL IsRectEmpty(const RECT* rect)
-{
-    return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL OffsetRect(LPRECT rect, int dx, int dy)
 {
@@ -637,8 +595,9 @@ HCURSOR SetCursor(HCURSOR cursor)
     s.current = cursor;
     uintptr_t index = (uintptr_t)cursor;
     if (cursor && index <= 5 && SDL_WasInit(SDL_INIT_VIDEO)) {
-        static const SDL_SystemCursor kinds[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_WAIT,
-                                                 SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_HAND};
+        static const SDL_SystemCursor kinds[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM,
+                                                 SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                                 SDL_SYSTEM_CURSOR_HAND};
         SDL_Cursor*& c = s.systemCursors[index - 1];
         if (!c)
             c = SDL_CreateSystemCursor(kinds[index - 1]);
@@ -684,7 +643,6 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT)
         *(RECT*)pvParam = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

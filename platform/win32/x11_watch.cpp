@@ -26,7 +26,7 @@ struct XState {
     Display* display = nullptr;
     XErrorHandler previous = nullptr;
     bool trapped = false;
-    bool goneNoticed = false;     // a window went since pollX last looked
+    bool goneNoticed = false; // a window went since pollX last looked
     std::vector<Watched> watched; // kept after our own destruction: stale requests may follow
 };
 

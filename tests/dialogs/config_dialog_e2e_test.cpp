@@ -150,7 +150,7 @@ TEST_F(ConfigDialogEndToEnd, ClickingThroughReachesTheSubDialogsAndOkStoresTheVa
     ASSERT_TRUE(WaitForDialog("Display Settings", 255, 170));
     e2e::SaveScreenshot("dialogs_display");
     Click({14, 54, 215, 10}, 0.03); // "&Disable hardware 3D rendering"
-    Click({144, 93, 100, 12});      // the mode list: the first mode follows "Automatic"
+    Click({144, 93, 100, 12}); // the mode list: the first mode follows "Automatic"
     Keys({"Down", "Return"});
     Click({143, 148, 50, 14}); // OK
     ASSERT_TRUE(Gone("Display Settings"));

@@ -14,7 +14,6 @@
 namespace dialogs_test {
 namespace {
 
-
 const std::vector<ModeRecord> twoModes = {
     {640, 480, D3DFMT_R5G6B5, 0x20, D3DFMT_D16},
     {1024, 768, D3DFMT_X8R8G8B8, 0x20, D3DFMT_D16},
@@ -36,10 +35,7 @@ struct EmptyRegistryCase {
     DWORD sliderValue; // each slider row after the dialog closed
 };
 
-void PrintTo(const EmptyRegistryCase& c, std::ostream* os)
-{
-    *os << (c.button == IDOK ? "OK" : "Cancel");
-}
+void PrintTo(const EmptyRegistryCase& c, std::ostream* os) { *os << (c.button == IDOK ? "OK" : "Cancel"); }
 
 class EmptyRegistryTest : public ConfigDialogTest, public testing::WithParamInterface<EmptyRegistryCase> {};
 
@@ -170,8 +166,9 @@ TEST_F(ConfigDialogTest, TabOrderFollowsTheTemplateAndSlidersPageByAFifth)
             EXPECT_TRUE(d.PressTab());
             order.push_back(GetDlgCtrlID(GetFocus()));
         }
-        EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, visitOnlineButton, displaySettingsButton, soundSettingsButton, speedSlider, windStrengthSlider, waterQualitySlider,
-                                           IDOK}));
+        EXPECT_EQ(order,
+                  (std::vector<int>{IDOK, IDCANCEL, visitOnlineButton, displaySettingsButton, soundSettingsButton,
+                                    speedSlider, windStrengthSlider, waterQualitySlider, IDOK}));
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), speedSlider, TBM_GETPAGESIZE, 0, 0), 20);
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), windStrengthSlider, TBM_GETPAGESIZE, 0, 0), 20);
         EXPECT_EQ(SendDlgItemMessageA(d.Handle(), waterQualitySlider, TBM_GETPAGESIZE, 0, 0), 1);
@@ -265,7 +262,8 @@ TEST_P(DisplayTemplateChoiceTest, SeveralAdaptersOpenTheTabbedTemplate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, DisplayTemplateChoiceTest,
-                         testing::Values(TemplateChoiceCase{1, FALSE, displayDialogSingleId}, TemplateChoiceCase{2, FALSE, displayDialogMultiId},
+                         testing::Values(TemplateChoiceCase{1, FALSE, displayDialogSingleId},
+                                         TemplateChoiceCase{2, FALSE, displayDialogMultiId},
                                          TemplateChoiceCase{2, TRUE, displayDialogSingleId}));
 
 // The button opens the stored "URL1" with the registered browser, here a

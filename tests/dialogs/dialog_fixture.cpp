@@ -135,15 +135,9 @@ std::string DialogTest::Text(UINT stringId) const
     return text;
 }
 
-int TrackbarPos(HWND dialog, int id)
-{
-    return int(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0));
-}
+int TrackbarPos(HWND dialog, int id) { return int(SendDlgItemMessageA(dialog, id, TBM_GETPOS, 0, 0)); }
 
-int ComboSelection(HWND dialog, int id)
-{
-    return int(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
-}
+int ComboSelection(HWND dialog, int id) { return int(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)); }
 
 std::vector<std::string> ComboEntries(HWND dialog, int id)
 {
@@ -171,9 +165,6 @@ bool Enabled(HWND dialog, int id)
     return item && IsWindowEnabled(item);
 }
 
-bool Ticked(HWND dialog, int id)
-{
-    return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
-}
+bool Ticked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
 } // namespace dialogs_test

@@ -14,7 +14,7 @@ ModeRecord Mode(DWORD width, DWORD height, D3DFORMAT format)
 
 // In the order enumeration sorts them: at equal size the larger format first.
 const std::vector<ModeRecord> modes = {
-    Mode(640, 480, D3DFMT_X1R5G5B5), Mode(640, 480, D3DFMT_R5G6B5),   Mode(800, 600, D3DFMT_R8G8B8),
+    Mode(640, 480, D3DFMT_X1R5G5B5), Mode(640, 480, D3DFMT_R5G6B5),    Mode(800, 600, D3DFMT_R8G8B8),
     Mode(1024, 768, D3DFMT_R5G6B5),  Mode(1024, 768, D3DFMT_X8R8G8B8), Mode(1024, 768, D3DFMT_A8R8G8B8),
 };
 
@@ -29,10 +29,7 @@ struct FlagsCase {
     bool hardwareSwitch; // disableHardwareBox enabled
 };
 
-void PrintTo(const FlagsCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const FlagsCase& c, std::ostream* os) { *os << c.name; }
 
 class AdapterFlagsTest : public DialogTest, public testing::WithParamInterface<FlagsCase> {};
 
@@ -57,16 +54,58 @@ TEST_P(AdapterFlagsTest, RenderingLineSwitchAndHelpText)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, AdapterFlagsTest,
-    testing::Values(FlagsCase{"hardware", {true, true, true, true}, FALSE, renderingTextHardware, helpTextHardware, true},
-                    FlagsCase{"hardware_unfit_software", {true, false, true, true}, FALSE, renderingTextSoftware, helpTextHardwareLacksSoftwareUsed, false},
-                    FlagsCase{"hardware_and_software_unfit", {true, false, true, false}, FALSE, renderingTextNone, helpTextHardwareLacksSoftwareLacks, false},
-                    FlagsCase{"hardware_unfit_no_software", {true, false, false, false}, FALSE, renderingTextNone, helpTextHardwareLacksNoSoftware, false},
-                    FlagsCase{"disabled_software", {true, true, true, true}, TRUE, renderingTextSoftware, helpTextDisabledSoftwareUsed, true},
-                    FlagsCase{"disabled_software_unfit", {true, true, true, false}, TRUE, renderingTextNone, helpTextDisabledSoftwareLacks, true},
-                    FlagsCase{"disabled_no_software", {true, true, false, false}, TRUE, renderingTextNone, helpTextDisabledNoSoftware, true},
-                    FlagsCase{"software_only", {false, false, true, true}, FALSE, renderingTextSoftware, helpTextNoHardwareSoftwareUsed, false},
-                    FlagsCase{"software_unfit", {false, false, true, false}, FALSE, renderingTextNone, helpTextNoHardwareSoftwareLacks, false},
-                    FlagsCase{"nothing", {false, false, false, false}, FALSE, renderingTextNone, helpTextNoHardwareNoSoftware, false}),
+    testing::Values(
+        FlagsCase{"hardware", {true, true, true, true}, FALSE, renderingTextHardware, helpTextHardware, true},
+        FlagsCase{"hardware_unfit_software",
+                  {true, false, true, true},
+                  FALSE,
+                  renderingTextSoftware,
+                  helpTextHardwareLacksSoftwareUsed,
+                  false},
+        FlagsCase{"hardware_and_software_unfit",
+                  {true, false, true, false},
+                  FALSE,
+                  renderingTextNone,
+                  helpTextHardwareLacksSoftwareLacks,
+                  false},
+        FlagsCase{"hardware_unfit_no_software",
+                  {true, false, false, false},
+                  FALSE,
+                  renderingTextNone,
+                  helpTextHardwareLacksNoSoftware,
+                  false},
+        FlagsCase{"disabled_software",
+                  {true, true, true, true},
+                  TRUE,
+                  renderingTextSoftware,
+                  helpTextDisabledSoftwareUsed,
+                  true},
+        FlagsCase{"disabled_software_unfit",
+                  {true, true, true, false},
+                  TRUE,
+                  renderingTextNone,
+                  helpTextDisabledSoftwareLacks,
+                  true},
+        FlagsCase{"disabled_no_software",
+                  {true, true, false, false},
+                  TRUE,
+                  renderingTextNone,
+                  helpTextDisabledNoSoftware,
+                  true},
+        FlagsCase{"software_only",
+                  {false, false, true, true},
+                  FALSE,
+                  renderingTextSoftware,
+                  helpTextNoHardwareSoftwareUsed,
+                  false},
+        FlagsCase{"software_unfit",
+                  {false, false, true, false},
+                  FALSE,
+                  renderingTextNone,
+                  helpTextNoHardwareSoftwareLacks,
+                  false},
+        FlagsCase{
+            "nothing", {false, false, false, false}, FALSE, renderingTextNone, helpTextNoHardwareNoSoftware, false}),
     [](const testing::TestParamInfo<FlagsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayDialogTest, MonitorWithoutHandleGetsTheNoHardwareHelp)
@@ -235,8 +274,8 @@ TEST_F(DisplayDialogTest, TabsForEveryMonitorAndPagesThatCannotDraw)
             EXPECT_TRUE(Ticked(h, leaveBlackRadio));
             for (int id : {disableHardwareBox, monitorUsageGroup, showSaverRadio, leaveBlackRadio})
                 EXPECT_FALSE(Enabled(h, id)) << tab << " " << id;
-            EXPECT_EQ(ComboEntries(h, displayModeList), tab == 1 ? std::vector<std::string>{"Automatic"}
-                                                      : std::vector<std::string>{});
+            EXPECT_EQ(ComboEntries(h, displayModeList),
+                      tab == 1 ? std::vector<std::string>{"Automatic"} : std::vector<std::string>{});
         }
         EXPECT_TRUE(d.Click(renderingHelpButton));
         EXPECT_TRUE(d.Click(IDOK));

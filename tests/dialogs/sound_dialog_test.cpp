@@ -35,7 +35,8 @@ protected:
     void Show()
     {
         SoundDialogState state{app->ambientSound, app->soundVolume, app->soundBalance, app->soundMute};
-        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(soundDialogId), nullptr, SoundDialogProc, reinterpret_cast<LPARAM>(&state));
+        DialogBoxParamA(nullptr, MAKEINTRESOURCEA(soundDialogId), nullptr, SoundDialogProc,
+                        reinterpret_cast<LPARAM>(&state));
     }
     tw_test::DiskAudio audio;
 };

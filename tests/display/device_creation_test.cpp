@@ -16,10 +16,7 @@ struct Triple {
     bool operator==(const Triple&) const = default;
 };
 
-void PrintTo(const Triple& t, std::ostream* os)
-{
-    *os << t.width << "x" << t.height << "/" << t.format;
-}
+void PrintTo(const Triple& t, std::ostream* os) { *os << t.width << "x" << t.height << "/" << t.format; }
 
 Triple Created(const CreateCall& c)
 {
@@ -59,10 +56,7 @@ struct PolicyCase {
     Triple expected;
 };
 
-void PrintTo(const PolicyCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
 
 class ModePolicy : public FullScreenTest, public ::testing::WithParamInterface<PolicyCase> {};
 
@@ -70,8 +64,8 @@ TEST_P(ModePolicy, ChoosesTheModeTheDeviceIsCreatedIn)
 {
     const PolicyCase& c = GetParam();
     AddMonitors(1);
-    ScriptedAdapter a = c.software ? SoftwareAdapter(FakeMonitor(0), c.modes, 1)
-                                   : HardwareAdapter(FakeMonitor(0), c.modes, 1);
+    ScriptedAdapter a =
+        c.software ? SoftwareAdapter(FakeMonitor(0), c.modes, 1) : HardwareAdapter(FakeMonitor(0), c.modes, 1);
     a.desktopMode = c.desktop;
     d3d->adapters.push_back(a);
     Enumerate();
@@ -87,23 +81,48 @@ const D3DDISPLAYMODE desktop1280 = {1280, 1024, 60, D3DFMT_X8R8G8B8};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ModePolicy,
-    ::testing::Values(
-        PolicyCase{"DesktopSizeIn32Bit", false, desktop1280, Modes({{1280, 1024, 23}, {1280, 1024, 22}, {1024, 768, 22}}),
-                   {}, {1280, 1024, D3DFMT_X8R8G8B8}},
-        PolicyCase{"DesktopSizeInItsOnlyFormat", false, desktop1280, Modes({{1280, 1024, 23}, {1024, 768, 22}}), {},
-                   {1280, 1024, D3DFMT_R5G6B5}},
-        PolicyCase{"UnlistedPreferenceIsAutomatic", false, desktop1280, Modes({{1024, 768, 22}, {1280, 1024, 22}}),
-                   {1024, 768, D3DFMT_R5G6B5}, {1280, 1024, D3DFMT_X8R8G8B8}},
-        PolicyCase{"ListedPreferenceWins", false, desktop1280, Modes({{800, 600, 22}, {1280, 1024, 22}}),
-                   {800, 600, D3DFMT_X8R8G8B8}, {800, 600, D3DFMT_X8R8G8B8}},
-        PolicyCase{"NoDesktopSizeTakesTheLargest32Bit", false, {1920, 1080, 60, D3DFMT_X8R8G8B8},
-                   Modes({{800, 600, 22}, {1280, 1024, 23}, {1280, 1024, 22}, {1024, 768, 23}}), {},
-                   {1280, 1024, D3DFMT_X8R8G8B8}},
-        PolicyCase{"SoftwareSmallest16BitSkipping400", true, desktop1280,
-                   Modes({{640, 400, 23}, {640, 480, 23}, {640, 480, 22}, {800, 600, 23}}), {},
-                   {640, 480, D3DFMT_R5G6B5}},
-        PolicyCase{"SoftwareAll400KeepsTheFirst", true, desktop1280, Modes({{640, 400, 22}, {800, 400, 22}}), {},
-                   {640, 400, D3DFMT_X8R8G8B8}}),
+    ::testing::Values(PolicyCase{"DesktopSizeIn32Bit",
+                                 false,
+                                 desktop1280,
+                                 Modes({{1280, 1024, 23}, {1280, 1024, 22}, {1024, 768, 22}}),
+                                 {},
+                                 {1280, 1024, D3DFMT_X8R8G8B8}},
+                      PolicyCase{"DesktopSizeInItsOnlyFormat",
+                                 false,
+                                 desktop1280,
+                                 Modes({{1280, 1024, 23}, {1024, 768, 22}}),
+                                 {},
+                                 {1280, 1024, D3DFMT_R5G6B5}},
+                      PolicyCase{"UnlistedPreferenceIsAutomatic",
+                                 false,
+                                 desktop1280,
+                                 Modes({{1024, 768, 22}, {1280, 1024, 22}}),
+                                 {1024, 768, D3DFMT_R5G6B5},
+                                 {1280, 1024, D3DFMT_X8R8G8B8}},
+                      PolicyCase{"ListedPreferenceWins",
+                                 false,
+                                 desktop1280,
+                                 Modes({{800, 600, 22}, {1280, 1024, 22}}),
+                                 {800, 600, D3DFMT_X8R8G8B8},
+                                 {800, 600, D3DFMT_X8R8G8B8}},
+                      PolicyCase{"NoDesktopSizeTakesTheLargest32Bit",
+                                 false,
+                                 {1920, 1080, 60, D3DFMT_X8R8G8B8},
+                                 Modes({{800, 600, 22}, {1280, 1024, 23}, {1280, 1024, 22}, {1024, 768, 23}}),
+                                 {},
+                                 {1280, 1024, D3DFMT_X8R8G8B8}},
+                      PolicyCase{"SoftwareSmallest16BitSkipping400",
+                                 true,
+                                 desktop1280,
+                                 Modes({{640, 400, 23}, {640, 480, 23}, {640, 480, 22}, {800, 600, 23}}),
+                                 {},
+                                 {640, 480, D3DFMT_R5G6B5}},
+                      PolicyCase{"SoftwareAll400KeepsTheFirst",
+                                 true,
+                                 desktop1280,
+                                 Modes({{640, 400, 22}, {800, 400, 22}}),
+                                 {},
+                                 {640, 400, D3DFMT_X8R8G8B8}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StepCase {
@@ -114,10 +133,7 @@ struct StepCase {
     DWORD expected;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class StepDown : public ::testing::TestWithParam<StepCase> {};
 
@@ -135,13 +151,13 @@ TEST_P(StepDown, MovesToTheNextSmallerModePreferring32Bit)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StepDown,
-    ::testing::Values(
-        StepCase{"To32BitAtTheNextSize", Modes({{640, 480, 22}, {800, 600, 23}, {800, 600, 22}, {1024, 768, 23}}), 3,
-                 true, 2},
-        StepCase{"From32BitToTheSameSizeIn16", Modes({{800, 600, 22}, {1024, 768, 23}, {1024, 768, 22}}), 2, true, 1},
-        StepCase{"TheLargestSmallerModeEvenWhenNarrower", Modes({{800, 768, 22}, {1024, 480, 23}, {1280, 1024, 23}}), 2,
-                 true, 0},
-        StepCase{"NothingSmaller", Modes({{640, 480, 23}, {800, 600, 22}}), 0, false, 0}),
+    ::testing::Values(StepCase{"To32BitAtTheNextSize",
+                               Modes({{640, 480, 22}, {800, 600, 23}, {800, 600, 22}, {1024, 768, 23}}), 3, true, 2},
+                      StepCase{"From32BitToTheSameSizeIn16", Modes({{800, 600, 22}, {1024, 768, 23}, {1024, 768, 22}}),
+                               2, true, 1},
+                      StepCase{"TheLargestSmallerModeEvenWhenNarrower",
+                               Modes({{800, 768, 22}, {1024, 480, 23}, {1280, 1024, 23}}), 2, true, 0},
+                      StepCase{"NothingSmaller", Modes({{640, 480, 23}, {800, 600, 22}}), 0, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FullScreenTest, StepDownStoresTheModeThatWorkedForThatMonitor)
@@ -173,7 +189,8 @@ TEST_F(FullScreenTest, StepDownStoresTheModeThatWorkedForThatMonitor)
     }
     GUID id = {};
     size = sizeof id;
-    ASSERT_EQ(RegQueryValueExA(key, "Adapter ID", nullptr, nullptr, reinterpret_cast<BYTE*>(&id), &size), ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExA(key, "Adapter ID", nullptr, nullptr, reinterpret_cast<BYTE*>(&id), &size),
+              ERROR_SUCCESS);
     EXPECT_TRUE(id == d3d->adapters[1].identifier.DeviceIdentifier);
     RegCloseKey(key);
     EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Test\\Saver\\Screen 1", 0, KEY_READ, &key), ERROR_SUCCESS)
@@ -304,10 +321,7 @@ struct WindowedCase {
     D3DFORMAT expectedFormat = D3DFMT_X8R8G8B8;
 };
 
-void PrintTo(const WindowedCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const WindowedCase& c, std::ostream* os) { *os << c.name; }
 
 class Windowed : public DisplayTest, public ::testing::WithParamInterface<WindowedCase> {};
 
@@ -317,8 +331,8 @@ TEST_P(Windowed, CreatesOneDeviceOnTheMainWindowOrRecordsTheModesError)
     app.mode = c.mode;
     app.needsDepthBuffer = TRUE;
     AddMonitors(1);
-    d3d->adapters = {HardwareAdapter(c.adapterOnMonitor ? FakeMonitor(0) : FakeMonitor(5),
-                                     Modes({{1024, 768, 22}}), 1)};
+    d3d->adapters = {
+        HardwareAdapter(c.adapterOnMonitor ? FakeMonitor(0) : FakeMonitor(5), Modes({{1024, 768, 22}}), 1)};
     d3d->adapters[0].hal.windowedFormats = c.windowedFormats;
     if (c.createFails)
         d3d->createResult = [](const CreateCall&) { return D3DERR_NOTAVAILABLE; };
@@ -347,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Windowed,
     ::testing::Values(WindowedCase{"Test", Test, true, false, {}, S_OK},
                       WindowedCase{"Preview", Preview, true, false, {}, S_OK},
-                      WindowedCase{"LastBackBufferFormatTried", Test, true, false, {D3DFMT_R5G6B5}, S_OK,
-                                   D3DFMT_R5G6B5},
+                      WindowedCase{
+                          "LastBackBufferFormatTried", Test, true, false, {D3DFMT_R5G6B5}, S_OK, D3DFMT_R5G6B5},
                       WindowedCase{"NoBackBufferFormat", Test, true, false, {D3DFMT_X1R5G5B5}, ErrCreateDevice},
                       WindowedCase{"PreviewCreateFails", Preview, true, true, {}, ErrNoPreview},
                       WindowedCase{"TestCreateFails", Test, true, true, {}, ErrCreateDevice},
@@ -366,10 +380,7 @@ struct RecoveryCase {
     BOOL restored;
 };
 
-void PrintTo(const RecoveryCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
 
 class Recovery : public FullScreenTest, public ::testing::WithParamInterface<RecoveryCase> {};
 
@@ -401,16 +412,13 @@ TEST_P(Recovery, ResetsWithTheHooksInPairs)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Recovery,
-    ::testing::Values(RecoveryCase{"Fine", S_OK, S_OK, S_OK, TRUE, {}, FALSE, TRUE},
-                      RecoveryCase{"LostEndsThePass", D3DERR_DEVICELOST, S_OK, S_OK, FALSE, {}, FALSE, TRUE},
-                      RecoveryCase{"NotResetIsReset", D3DERR_DEVICENOTRESET, S_OK, S_OK, TRUE,
-                                   {"lost 0", "reset 0"}, FALSE, TRUE},
-                      RecoveryCase{"ResetFails", D3DERR_DEVICENOTRESET, D3DERR_INVALIDCALL, S_OK, TRUE, {"lost 0"},
-                                   TRUE, FALSE},
-                      RecoveryCase{"ResetHookFails", D3DERR_DEVICENOTRESET, S_OK, E_FAIL, TRUE,
-                                   {"lost 0", "reset 0"}, TRUE, FALSE},
-                      RecoveryCase{"OtherFailureIsLeftAlone", D3DERR_DRIVERINTERNALERROR, S_OK, S_OK, TRUE, {},
-                                   FALSE, TRUE}),
+    ::testing::Values(
+        RecoveryCase{"Fine", S_OK, S_OK, S_OK, TRUE, {}, FALSE, TRUE},
+        RecoveryCase{"LostEndsThePass", D3DERR_DEVICELOST, S_OK, S_OK, FALSE, {}, FALSE, TRUE},
+        RecoveryCase{"NotResetIsReset", D3DERR_DEVICENOTRESET, S_OK, S_OK, TRUE, {"lost 0", "reset 0"}, FALSE, TRUE},
+        RecoveryCase{"ResetFails", D3DERR_DEVICENOTRESET, D3DERR_INVALIDCALL, S_OK, TRUE, {"lost 0"}, TRUE, FALSE},
+        RecoveryCase{"ResetHookFails", D3DERR_DEVICENOTRESET, S_OK, E_FAIL, TRUE, {"lost 0", "reset 0"}, TRUE, FALSE},
+        RecoveryCase{"OtherFailureIsLeftAlone", D3DERR_DRIVERINTERNALERROR, S_OK, S_OK, TRUE, {}, FALSE, TRUE}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayTest, AWindowedResetRereadsTheDesktopModeOnce)

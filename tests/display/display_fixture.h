@@ -12,15 +12,9 @@
 
 namespace twtest {
 
-inline HMONITOR FakeMonitor(int n)
-{
-    return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x7000 + n));
-}
+inline HMONITOR FakeMonitor(int n) { return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x7000 + n)); }
 
-inline HWND FakeWindow(int n)
-{
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x9000 + n));
-}
+inline HWND FakeWindow(int n) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(0x9000 + n)); }
 
 class HookedApp : public CSaverApp {
 public:
@@ -87,10 +81,7 @@ protected:
         }
     }
 
-    void Enumerate()
-    {
-        ASSERT_EQ(app.EnumerateDevices(), S_OK);
-    }
+    void Enumerate() { ASSERT_EQ(app.EnumerateDevices(), S_OK); }
 
     const DeviceRecord& Device(int adapter, int device) { return app.adapters[adapter]->devices[device]; }
 

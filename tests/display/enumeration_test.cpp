@@ -22,23 +22,26 @@ std::vector<Triple> ModesOf(const DeviceRecord& d)
     return out;
 }
 
-void PrintTo(const Triple& t, std::ostream* os)
-{
-    *os << t.width << "x" << t.height << "/" << t.format;
-}
+void PrintTo(const Triple& t, std::ostream* os) { *os << t.width << "x" << t.height << "/" << t.format; }
 
 TEST_F(DisplayTest, ModesAreFilteredDeduplicatedAndSortedWithTheLargerFormatFirst)
 {
     AddMonitors(1);
-    ScriptedAdapter a = HardwareAdapter(FakeMonitor(0), Modes({{800, 600, 22}, {640, 350, 22}, {512, 384, 22},
-                                                              {640, 400, 22}, {800, 600, 23}, {640, 480, 22},
-                                                              {640, 480, 25}, {640, 480, 21}}),
+    ScriptedAdapter a = HardwareAdapter(FakeMonitor(0),
+                                        Modes({{800, 600, 22},
+                                               {640, 350, 22},
+                                               {512, 384, 22},
+                                               {640, 400, 22},
+                                               {800, 600, 23},
+                                               {640, 480, 22},
+                                               {640, 480, 25},
+                                               {640, 480, 21}}),
                                         1);
     a.modes.push_back({800, 600, 85, D3DFMT_X8R8G8B8}); // differs only by refresh rate
     d3d->adapters.push_back(a);
     Enumerate();
-    const std::vector<Triple> expected = {{640, 400, 22}, {640, 480, 25}, {640, 480, 22}, {640, 480, 21},
-                                          {800, 600, 23}, {800, 600, 22}};
+    const std::vector<Triple> expected = {{640, 400, 22}, {640, 480, 25}, {640, 480, 22},
+                                          {640, 480, 21}, {800, 600, 23}, {800, 600, 22}};
     EXPECT_EQ(ModesOf(Device(0, 0)), expected);
     EXPECT_EQ(app.adapterCount, 1u);
     EXPECT_TRUE(app.adapters[0]->hardwareUsable);
@@ -65,10 +68,7 @@ struct BehaviourCase {
     DWORD expected; // 0: the format is not accepted
 };
 
-void PrintTo(const BehaviourCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BehaviourCase& c, std::ostream* os) { *os << c.name; }
 
 class Behaviour : public DisplayTest, public ::testing::WithParamInterface<BehaviourCase> {};
 
@@ -95,17 +95,17 @@ TEST_P(Behaviour, IsTheFirstAcceptedInTheOrderOfTries)
 constexpr DWORD tnl = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
 constexpr DWORD pure = D3DDEVCAPS_PUREDEVICE;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Behaviour,
-    ::testing::Values(BehaviourCase{"PureFirst", tnl | pure, {}, FALSE, 0x50},
-                      BehaviourCase{"HardwareWithoutPureCaps", tnl, {}, FALSE, 0x40},
-                      BehaviourCase{"HardwareWhenPureRefused", tnl | pure, {0x50}, FALSE, 0x40},
-                      BehaviourCase{"MixedWhenHardwareRefused", tnl | pure, {0x50, 0x40}, FALSE, 0x80},
-                      BehaviourCase{"SoftwareLast", tnl | pure, {0x50, 0x40, 0x80}, FALSE, 0x20},
-                      BehaviourCase{"SoftwareOnlyWithoutTnL", pure, {}, FALSE, 0x20},
-                      BehaviourCase{"MultithreadedAdded", tnl, {}, TRUE, 0x44},
-                      BehaviourCase{"NothingAccepted", tnl, {0x40, 0x80, 0x20}, FALSE, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Behaviour,
+                         ::testing::Values(BehaviourCase{"PureFirst", tnl | pure, {}, FALSE, 0x50},
+                                           BehaviourCase{"HardwareWithoutPureCaps", tnl, {}, FALSE, 0x40},
+                                           BehaviourCase{"HardwareWhenPureRefused", tnl | pure, {0x50}, FALSE, 0x40},
+                                           BehaviourCase{
+                                               "MixedWhenHardwareRefused", tnl | pure, {0x50, 0x40}, FALSE, 0x80},
+                                           BehaviourCase{"SoftwareLast", tnl | pure, {0x50, 0x40, 0x80}, FALSE, 0x20},
+                                           BehaviourCase{"SoftwareOnlyWithoutTnL", pure, {}, FALSE, 0x20},
+                                           BehaviourCase{"MultithreadedAdded", tnl, {}, TRUE, 0x44},
+                                           BehaviourCase{"NothingAccepted", tnl, {0x40, 0x80, 0x20}, FALSE, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DepthCase {
     const char* name;
@@ -115,10 +115,7 @@ struct DepthCase {
     D3DFORMAT expected; // D3DFMT_UNKNOWN with needsDepth: the mode is dropped
 };
 
-void PrintTo(const DepthCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
 class DepthChoice : public DisplayTest, public ::testing::WithParamInterface<DepthCase> {};
 
@@ -148,8 +145,8 @@ TEST_P(DepthChoice, TakesTheFirstCandidateThatFitsAndMatches)
     EXPECT_EQ(Device(0, 0).modes[0].depthFormat, c.expected);
 }
 
-const std::vector<D3DFORMAT> allDepths = {D3DFMT_D16,    D3DFMT_D15S1,   D3DFMT_D24X8,
-                                          D3DFMT_D24S8,  D3DFMT_D24X4S4, D3DFMT_D32};
+const std::vector<D3DFORMAT> allDepths = {D3DFMT_D16,   D3DFMT_D15S1,   D3DFMT_D24X8,
+                                          D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DepthChoice,
@@ -159,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"DefaultsSkipD15S1", TRUE, 16, 0, {D3DFMT_D15S1, D3DFMT_D32}, {}, D3DFMT_D32},
         DepthCase{"MismatchSkipsACandidate", TRUE, 16, 0, {D3DFMT_D16, D3DFMT_D24X8}, {D3DFMT_D16}, D3DFMT_D24X8},
         DepthCase{"OneStencilBitNeeds24", TRUE, 16, 1, allDepths, {}, D3DFMT_D24S8},
-        DepthCase{"OneStencilBitFallsToX4S4", TRUE, 16, 1, {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X4S4}, {},
-                  D3DFMT_D24X4S4},
+        DepthCase{
+            "OneStencilBitFallsToX4S4", TRUE, 16, 1, {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X4S4}, {}, D3DFMT_D24X4S4},
         DepthCase{"FifteenBitsAllowD15S1", TRUE, 15, 1, allDepths, {}, D3DFMT_D15S1},
         DepthCase{"ThirtyTwoBitsOnlyD32", TRUE, 32, 0, allDepths, {}, D3DFMT_D32},
         DepthCase{"NoneDropsTheMode", TRUE, 16, 0, {D3DFMT_D15S1}, {}, D3DFMT_UNKNOWN}),
@@ -172,10 +169,7 @@ struct DefaultModeCase {
     Triple expected;
 };
 
-void PrintTo(const DefaultModeCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DefaultModeCase& c, std::ostream* os) { *os << c.name; }
 
 class DefaultMode : public DisplayTest, public ::testing::WithParamInterface<DefaultModeCase> {};
 
@@ -193,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultMode,
     ::testing::Values(DefaultModeCase{"SixteenBitWins", Modes({{640, 480, 22}, {640, 480, 23}}), {640, 480, 23}},
                       DefaultModeCase{"LastOf640By480", Modes({{640, 480, 21}, {640, 480, 22}}), {640, 480, 21}},
-                      DefaultModeCase{"FirstWithout640By480", Modes({{1024, 768, 22}, {800, 600, 22}}),
-                                      {800, 600, 22}}),
+                      DefaultModeCase{
+                          "FirstWithout640By480", Modes({{1024, 768, 22}, {800, 600, 22}}), {800, 600, 22}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DisplayTest, TypesWithoutModesLeaveNoRecordAndSoftwareComesBeforeReference)
@@ -279,10 +273,7 @@ struct BestCase {
     int expected;
 };
 
-void PrintTo(const BestCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BestCase& c, std::ostream* os) { *os << c.name; }
 
 class BestAdapter : public DisplayTest, public ::testing::WithParamInterface<BestCase> {};
 

@@ -40,11 +40,7 @@ HMONITOR ScriptedMonitorFromRect(LPCRECT, DWORD)
     return reinterpret_cast<HMONITOR>(static_cast<uintptr_t>(0x5000 + ++monitorFromRectCalls));
 }
 
-template <class F>
-FARPROC Export(F* f)
-{
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
-}
+template <class F> FARPROC Export(F* f) { return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f)); }
 
 // The real exports except the two that the enumeration is scripted through.
 std::vector<win32::BuiltinExport> ScriptedExports(const char* without = nullptr)
@@ -264,4 +260,3 @@ TEST_F(MonitorTest, ASecondMonitorLeftOfThePrimaryLiesAtNegativeX)
 }
 
 } // namespace
-

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                       D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture)))
         texture->Release();
     if (SUCCEEDED(D3DXCreateTextureFromFileInMemoryEx(&device, data, UINT(size), 16, 8, 0, 0, D3DFMT_R5G6B5,
-                                                      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF000000u,
-                                                      nullptr, nullptr, &texture)))
+                                                      D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF000000u, nullptr,
+                                                      nullptr, &texture)))
         texture->Release();
     return 0;
 }
@@ -26,7 +26,7 @@ std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
     std::vector<std::vector<unsigned char>> seeds;
     if (!testdata.empty())
         seeds = ReadSeedFolder(testdata + "/corpus/images");
-    std::vector<std::vector<unsigned char>> made {
+    std::vector<std::vector<unsigned char>> made{
         d3dx8test::MakeJpeg(24, 16, false),
         d3dx8test::MakeJpeg(24, 16, true),
         d3dx8test::MakeJpeg(9, 7, true, 75, true),

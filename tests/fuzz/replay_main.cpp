@@ -38,9 +38,7 @@ std::vector<unsigned char> mutate(const std::vector<unsigned char>& seed, Lcg& r
                 m[rng.below(n)] = special[rng.below(sizeof special)];
             break;
         }
-        case 2:
-            m.resize(rng.below(n + 1));
-            break;
+        case 2: m.resize(rng.below(n + 1)); break;
         case 3: { // cut a chunk
             size_t at = rng.below(n + 1), len = rng.below(n - at + 1);
             m.erase(m.begin() + ptrdiff_t(at), m.begin() + ptrdiff_t(at + std::min<size_t>(len, 64)));
@@ -96,7 +94,7 @@ int main(int argc, char** argv)
         return 0;
     }
     size_t runs = 0;
-    Lcg rng {0x5EED};
+    Lcg rng{0x5EED};
     for (const auto& seed : seeds) {
         run(seed);
         // Fewer mutations of big seeds, and of each seed of a big corpus, keep

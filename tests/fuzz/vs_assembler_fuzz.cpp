@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<std::vector<unsigned char>> FuzzSeeds(const std::string& testdata)
 {
     std::vector<std::vector<unsigned char>> seeds;
-    const char* mesh = "vs.1.1\nm4x4 oPos, v0, c4\nm3x3 r1, v3, c0\ndp3 r2.x, r1, -c9\nmax r2.x, r2.x, c10.w\n"
-                       "mad r2.x, r2.x, c10.x, c10.y\nmov oD0, r2.x\nmov oT0.xy, v7\n";
+    const char* mesh =
+        "vs.1.1\nm4x4 oPos, v0, c4\nm3x3 r1, v3, c0\ndp3 r2.x, r1, -c9\nmax r2.x, r2.x, c10.w\n"
+        "mad r2.x, r2.x, c10.x, c10.y\nmov oD0, r2.x\nmov oT0.xy, v7\n";
     seeds.emplace_back(mesh, mesh + std::strlen(mesh));
     // Each case of the public vector files is one seed.
     for (const char* file : {"/vs11/vectors.txt", "/vs11/failures.txt"})

@@ -60,7 +60,7 @@ TEST(MediaImages, SizesComponentsAndJpegModes)
         bool progressive;
     };
     const Case cases[] = {
-        {kSkyFiles[0], true}, {kSkyFiles[1], true}, {kSkyFiles[2], false}, {kSkyFiles[3], true},
+        {kSkyFiles[0], true}, {kSkyFiles[1], true}, {kSkyFiles[2], false},         {kSkyFiles[3], true},
         {kSkyFiles[4], true}, {kSkyFiles[5], true}, {"yacht_atlas_141.jpg", true},
     };
     for (const Case& c : cases) {
@@ -134,9 +134,9 @@ TEST_F(SkyFaces, EdgesMeetTheirNeighboursWithoutSeams)
                 const double inside = 511.5 / 256.0 - 1.0, outside = 512.5 / 256.0 - 1.0;
                 double s0, t0, s1, t1;
                 switch (edge) {
-                case 0: s0 = inside, t0 = along, s1 = outside, t1 = along; break;  // right
+                case 0: s0 = inside, t0 = along, s1 = outside, t1 = along; break; // right
                 case 1: s0 = -inside, t0 = along, s1 = -outside, t1 = along; break; // left
-                case 2: s0 = along, t0 = inside, s1 = along, t1 = outside; break;  // bottom
+                case 2: s0 = along, t0 = inside, s1 = along, t1 = outside; break; // bottom
                 default: s0 = along, t0 = -inside, s1 = along, t1 = -outside; break; // top
                 }
                 int g, x1, y1, g0, x0, y0;
@@ -372,7 +372,9 @@ TEST(MediaMeshes, SailIsOneMeshInAnIdentityFrameWithOneGreyMaterial)
     ASSERT_EQ(matrix->floats.size(), 16u);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(matrix->floats[i], i % 5 == 0 ? 1.0f : 0.0f) << i;
-    ASSERT_EQ(std::count_if(frame.children.begin(), frame.children.end(), [](const XObject& c) { return c.type == "Mesh"; }), 1);
+    ASSERT_EQ(
+        std::count_if(frame.children.begin(), frame.children.end(), [](const XObject& c) { return c.type == "Mesh"; }),
+        1);
     const XObject& mesh = *frame.Child("Mesh");
     const MeshView view = CheckMesh(mesh);
     EXPECT_EQ(view.vertices, 91u);
@@ -430,7 +432,9 @@ TEST(MediaMeshes, SailHasACamberNotAFlatSheet)
     const double l = std::hypot(n[0], n[1], n[2]);
     double deepest = 0.0;
     for (size_t i = 0; i + 2 < p.size(); i += 3)
-        deepest = std::max(deepest, std::fabs(((p[i] - tack[0]) * n[0] + (p[i + 1] - tack[1]) * n[1] + (p[i + 2] - tack[2]) * n[2]) / l));
+        deepest = std::max(
+            deepest,
+            std::fabs(((p[i] - tack[0]) * n[0] + (p[i + 1] - tack[1]) * n[1] + (p[i + 2] - tack[2]) * n[2]) / l));
     EXPECT_GT(deepest, 0.5);
     EXPECT_LT(deepest, 2.5);
 }
@@ -464,12 +468,12 @@ TEST_F(Surf, CanonicalHeaderDescribesMonoPcmAt11025Hz)
     EXPECT_EQ(Le(wave, 4, 4), 36u + 187000u);
     EXPECT_EQ(std::string(wave.begin() + 8, wave.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(Le(wave, 16, 4), 16u);
-    EXPECT_EQ(Le(wave, 20, 2), 1u);     // PCM
-    EXPECT_EQ(Le(wave, 22, 2), 1u);     // channels
+    EXPECT_EQ(Le(wave, 20, 2), 1u); // PCM
+    EXPECT_EQ(Le(wave, 22, 2), 1u); // channels
     EXPECT_EQ(Le(wave, 24, 4), 11025u); // samples per second
     EXPECT_EQ(Le(wave, 28, 4), 22050u); // bytes per second
-    EXPECT_EQ(Le(wave, 32, 2), 2u);     // block alignment
-    EXPECT_EQ(Le(wave, 34, 2), 16u);    // bits per sample
+    EXPECT_EQ(Le(wave, 32, 2), 2u); // block alignment
+    EXPECT_EQ(Le(wave, 34, 2), 16u); // bits per sample
     EXPECT_EQ(std::string(wave.begin() + 36, wave.begin() + 40), "data");
     EXPECT_EQ(Le(wave, 40, 4), 187000u);
 }
@@ -658,8 +662,9 @@ TEST(MediaIcons, ThemePicturesHaveTheirSizesAndMatchTheEmbeddedIcon)
         EXPECT_EQ(ico[dir], size == 256 ? 0 : size);
         const size_t bytes = Le(ico, dir + 8, 4), offset = Le(ico, dir + 12, 4);
         ASSERT_LE(offset + bytes, ico.size());
-        EXPECT_TRUE(std::equal(png.begin(), png.end(), ico.begin() + long(offset), ico.begin() + long(offset + bytes)) &&
-                    png.size() == bytes);
+        EXPECT_TRUE(
+            std::equal(png.begin(), png.end(), ico.begin() + long(offset), ico.begin() + long(offset + bytes)) &&
+            png.size() == bytes);
     }
     const std::vector<uint8_t> svg = ReadMediaFile("icons/hicolor/scalable/apps/tidewander.svg");
     const std::string text(svg.begin(), svg.end());

@@ -11,10 +11,7 @@
 
 namespace media_test {
 
-std::string MediaDir()
-{
-    return TW_MEDIA_DIR;
-}
+std::string MediaDir() { return TW_MEDIA_DIR; }
 
 std::vector<uint8_t> ReadMediaFile(const std::string& name)
 {
@@ -67,11 +64,8 @@ public:
             text->assign(reinterpret_cast<const char*>(&bytes[at]), n);
             at += n; // a string's terminator follows as a token of its own
             return at <= bytes.size();
-        case 3:
-            return Dword(&n) && (ints->push_back(n), true);
-        case 5:
-            at += 16;
-            return at <= bytes.size();
+        case 3: return Dword(&n) && (ints->push_back(n), true);
+        case 5: at += 16; return at <= bytes.size();
         case 6:
         case 7:
             if (!Dword(&n) || n > (bytes.size() - at) / 4)
@@ -88,8 +82,7 @@ public:
                 }
             }
             return true;
-        default:
-            return true;
+        default: return true;
         }
     }
 

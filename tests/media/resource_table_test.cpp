@@ -21,9 +21,9 @@ struct MediaFile {
 };
 
 const MediaFile kMedia[] = {
-    {107, "sky_107_posx.jpg"}, {108, "sky_108_negx.jpg"},   {109, "sky_109_posy.jpg"}, {110, "sky_110_negy.jpg"},
-    {111, "sky_111_posz.jpg"}, {112, "sky_112_negz.jpg"},   {139, "sail_139.x"},       {140, "yacht_140.x"},
-    {141, "yacht_atlas_141.jpg"}, {145, "surf_145.wav"}, {149, "water_149.fx"},
+    {107, "sky_107_posx.jpg"},    {108, "sky_108_negx.jpg"}, {109, "sky_109_posy.jpg"}, {110, "sky_110_negy.jpg"},
+    {111, "sky_111_posz.jpg"},    {112, "sky_112_negz.jpg"}, {139, "sail_139.x"},       {140, "yacht_140.x"},
+    {141, "yacht_atlas_141.jpg"}, {145, "surf_145.wav"},     {149, "water_149.fx"},
 };
 
 class ResourceTableTest : public ::testing::Test {

@@ -262,8 +262,14 @@ TEST_F(GoldenFrameTest, NoBandLiesBetweenTheFarSeaAndTheHorizon)
     const Image marks = gl.ReadPixels();
     gl.Present();
     auto at = [&](const Image& img, UINT x, UINT y) { return &img[(size_t(y) * kWidth + x) * 3]; };
-    auto magenta = [&](UINT x, UINT y) { const unsigned char* p = at(marks, x, y); return p[0] > 200 && p[1] < 60 && p[2] > 200; };
-    auto green = [&](UINT x, UINT y) { const unsigned char* p = at(marks, x, y); return p[0] < 60 && p[1] > 200 && p[2] < 60; };
+    auto magenta = [&](UINT x, UINT y) {
+        const unsigned char* p = at(marks, x, y);
+        return p[0] > 200 && p[1] < 60 && p[2] > 200;
+    };
+    auto green = [&](UINT x, UINT y) {
+        const unsigned char* p = at(marks, x, y);
+        return p[0] < 60 && p[1] > 200 && p[2] < 60;
+    };
     auto brightness = [&](UINT x, UINT y) {
         const unsigned char* p = at(frame, x, y);
         return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];

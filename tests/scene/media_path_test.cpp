@@ -25,8 +25,8 @@ TEST(CopyStringTest, BoundsAndWholeCopies)
         DWORD count;
         const char* expected;
     };
-    for (const Case c : {Case{5, "Tide"}, Case{DWORD(-1), "Tidewand"}, Case{1, ""}, Case{9, "Tidewand"},
-                         Case{20, "Tidewand"}}) {
+    for (const Case c :
+         {Case{5, "Tide"}, Case{DWORD(-1), "Tidewand"}, Case{1, ""}, Case{9, "Tidewand"}, Case{20, "Tidewand"}}) {
         char buffer[32];
         std::memset(buffer, 'x', sizeof buffer);
         CopyString(buffer, "Tidewand", c.count);

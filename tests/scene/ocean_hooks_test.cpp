@@ -73,7 +73,8 @@ TEST_F(OceanHooksTest, DrawFrameTurnsAppTimeIntoTheSceneAngle)
         DWORD speed;
         float time, angle;
     };
-    for (const Case c : {Case{RunMode::Test, 50, 10.0f, 10.0f}, Case{RunMode::FullScreen, 0, 4.0f, 2.0f}, Case{RunMode::Preview, 101, 9.0f, 0.0f}}) {
+    for (const Case c : {Case{RunMode::Test, 50, 10.0f, 10.0f}, Case{RunMode::FullScreen, 0, 4.0f, 2.0f},
+                         Case{RunMode::Preview, 101, 9.0f, 0.0f}}) {
         app->mode = c.mode;
         app->settings.rows[SaverSettings::Speed].number = c.speed;
         SetUpScene(0);

@@ -435,7 +435,8 @@ TEST_F(OceanSceneTest, ASceneTakesEveryPrefetchedImageAndLooksTheSame)
         return levels;
     };
     const auto plain = snapshot();
-    const WORD images[] = {kSkyFirstFace, kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3, kSkyFirstFace + 4, kSkyFirstFace + 5, kHullTexture};
+    const WORD images[] = {kSkyFirstFace,     kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3,
+                           kSkyFirstFace + 4, kSkyFirstFace + 5, kHullTexture};
     COceanScene::PrefetchMedia();
     for (WORD id : images) {
         DWORD size = 0;

@@ -11,8 +11,7 @@
 namespace scenetest {
 namespace {
 
-template <class Interface>
-class Resource : public win32::ComObject<Interface> {
+template <class Interface> class Resource : public win32::ComObject<Interface> {
 public:
     Resource(RecordingDevice* device, D3DRESOURCETYPE type) : owner(device), resourceType(type)
     {
@@ -39,8 +38,7 @@ private:
     D3DRESOURCETYPE resourceType;
 };
 
-template <class Interface, class Desc>
-class MemoryBuffer final : public Resource<Interface> {
+template <class Interface, class Desc> class MemoryBuffer final : public Resource<Interface> {
 public:
     MemoryBuffer(RecordingDevice* device, D3DRESOURCETYPE type, const Desc& d)
         : Resource<Interface>(device, type), desc(d), memory(d.Size)
@@ -158,8 +156,8 @@ HRESULT RecordingDevice::CreateTexture(UINT Width, UINT Height, UINT Levels, DWO
     return twtest::CreateMemoryTexture({this, &liveResources}, Width, Height, Levels, Usage, Format, Pool, ppTexture);
 }
 
-HRESULT RecordingDevice::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                           D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture)
+HRESULT RecordingDevice::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                           IDirect3DCubeTexture8** ppCubeTexture)
 {
     if (failures.createCubeTexture)
         return D3DERR_INVALIDCALL;
@@ -349,9 +347,19 @@ HRESULT RecordingDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UI
 {
     log.push_back("DrawIndexedPrimitive " + std::to_string(PrimitiveType) + " " + std::to_string(NumVertices) + " " +
                   std::to_string(PrimitiveCount));
-    draws.push_back({"DrawIndexedPrimitive", PrimitiveType, PrimitiveCount, NumVertices, textures[0], vertexShader,
-                     renderStates[D3DRS_ZENABLE], {}, 0, transforms[D3DTS_VIEW], stageStates[0][D3DTSS_COLOROP],
-                     stageStates[0][D3DTSS_TEXCOORDINDEX], stageStates[1][D3DTSS_COLOROP]});
+    draws.push_back({"DrawIndexedPrimitive",
+                     PrimitiveType,
+                     PrimitiveCount,
+                     NumVertices,
+                     textures[0],
+                     vertexShader,
+                     renderStates[D3DRS_ZENABLE],
+                     {},
+                     0,
+                     transforms[D3DTS_VIEW],
+                     stageStates[0][D3DTSS_COLOROP],
+                     stageStates[0][D3DTSS_TEXCOORDINDEX],
+                     stageStates[1][D3DTSS_COLOROP]});
     return D3D_OK;
 }
 
@@ -363,9 +371,9 @@ HRESULT RecordingDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT Pr
     const BYTE* bytes = static_cast<const BYTE*>(pVertexStreamZeroData);
     draws.push_back({"DrawPrimitiveUP", PrimitiveType, PrimitiveCount, vertices, textures[0], vertexShader,
                      renderStates[D3DRS_ZENABLE],
-                     std::vector<BYTE>(bytes, bytes + size_t(vertices) * VertexStreamZeroStride), VertexStreamZeroStride,
-                     transforms[D3DTS_VIEW], stageStates[0][D3DTSS_COLOROP], stageStates[0][D3DTSS_TEXCOORDINDEX],
-                     stageStates[1][D3DTSS_COLOROP]});
+                     std::vector<BYTE>(bytes, bytes + size_t(vertices) * VertexStreamZeroStride),
+                     VertexStreamZeroStride, transforms[D3DTS_VIEW], stageStates[0][D3DTSS_COLOROP],
+                     stageStates[0][D3DTSS_TEXCOORDINDEX], stageStates[1][D3DTSS_COLOROP]});
     return D3D_OK;
 }
 

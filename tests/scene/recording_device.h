@@ -23,10 +23,10 @@ struct FailureScript {
 };
 
 struct DrawRecord {
-    std::string what;            // "DrawPrimitiveUP" or "DrawIndexedPrimitive"
+    std::string what; // "DrawPrimitiveUP" or "DrawIndexedPrimitive"
     D3DPRIMITIVETYPE type;
-    UINT count;                  // primitives
-    UINT vertices;               // NumVertices of an indexed draw
+    UINT count; // primitives
+    UINT vertices; // NumVertices of an indexed draw
     IDirect3DBaseTexture8* texture0;
     DWORD vertexShader;
     DWORD zEnable;
@@ -109,8 +109,7 @@ public:
                                  UINT PrimitiveCount) override;
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
                             UINT VertexStreamZeroStride) override;
-    HRESULT CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunction, DWORD* pHandle,
-                               DWORD Usage) override;
+    HRESULT CreateVertexShader(const DWORD* pDeclaration, const DWORD* pFunction, DWORD* pHandle, DWORD Usage) override;
     HRESULT SetVertexShader(DWORD Handle) override;
     HRESULT GetVertexShader(DWORD* pHandle) override;
     HRESULT DeleteVertexShader(DWORD Handle) override;

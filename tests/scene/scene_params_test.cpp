@@ -21,9 +21,9 @@ TEST(ChooseSplitTest, OnlyTwoScreensSplitAndTheOptionReversesTheHalves)
         DWORD devices, reverse;
         ViewSplit first, second;
     };
-    for (const Case c : {Case{1, 0, WholeView, WholeView}, Case{3, 0, WholeView, WholeView},
-                         Case{2, 0, LeftHalf, RightHalf}, Case{2, 1, RightHalf, LeftHalf},
-                         Case{2, 7, LeftHalf, RightHalf}}) {
+    for (const Case c :
+         {Case{1, 0, WholeView, WholeView}, Case{3, 0, WholeView, WholeView}, Case{2, 0, LeftHalf, RightHalf},
+          Case{2, 1, RightHalf, LeftHalf}, Case{2, 7, LeftHalf, RightHalf}}) {
         DWORD count = 0;
         EXPECT_EQ(ChooseSplit(c.devices, c.reverse, &count, WholeView), c.first) << c.devices << " " << c.reverse;
         EXPECT_EQ(ChooseSplit(c.devices, c.reverse, &count, WholeView), c.second) << c.devices << " " << c.reverse;
@@ -52,9 +52,9 @@ TEST(AcceptDeviceTest, HardwareOrMixedProcessingNeedsVertexShaders)
         DWORD version, behaviour;
         HRESULT expected;
     };
-    for (const Case c : {Case{0, 0x20, S_OK}, Case{0, 0x40, E_FAIL}, Case{0, 0x80, E_FAIL},
-                         Case{0xFFFE00FF, 0x40, E_FAIL}, Case{0xFFFE0100, 0x40, S_OK}, Case{0xFFFE0101, 0x80, S_OK},
-                         Case{0xFFFE0000, 0x20, S_OK}}) {
+    for (const Case c :
+         {Case{0, 0x20, S_OK}, Case{0, 0x40, E_FAIL}, Case{0, 0x80, E_FAIL}, Case{0xFFFE00FF, 0x40, E_FAIL},
+          Case{0xFFFE0100, 0x40, S_OK}, Case{0xFFFE0101, 0x80, S_OK}, Case{0xFFFE0000, 0x20, S_OK}}) {
         D3DCAPS8 caps{};
         caps.VertexShaderVersion = c.version;
         EXPECT_EQ(AcceptMeshShaderDevice(caps, c.behaviour), c.expected) << std::hex << c.version << " " << c.behaviour;

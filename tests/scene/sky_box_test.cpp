@@ -91,7 +91,8 @@ TEST_F(SkyBoxTest, WithoutACubeTheFacesStay)
 
 TEST_F(SkyBoxTest, NoFacesAtAllStillGivesADrawableBox)
 {
-    InstallWithout({kSkyFirstFace, kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3, kSkyFirstFace + 4, kSkyFirstFace + 5});
+    InstallWithout(
+        {kSkyFirstFace, kSkyFirstFace + 1, kSkyFirstFace + 2, kSkyFirstFace + 3, kSkyFirstFace + 4, kSkyFirstFace + 5});
     CSkyBox* sky = CSkyBox::Create(&device, kSkyFirstFace, 2000.0f);
     ASSERT_NE(sky, nullptr);
     for (IDirect3DTexture8* face : sky->faceTextures)

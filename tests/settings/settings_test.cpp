@@ -13,10 +13,7 @@ namespace {
 
 const char* const saverKey = "Software\\Orlumin Software\\Screensavers\\Tidewander";
 
-GUID CardId(BYTE tag)
-{
-    return {0xC0DE0000u + tag, 1, 2, {tag, 9, 8, 7, 6, 5, 4, 3}};
-}
+GUID CardId(BYTE tag) { return {0xC0DE0000u + tag, 1, 2, {tag, 9, 8, 7, 6, 5, 4, 3}}; }
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -41,9 +38,9 @@ protected:
     {
         const std::string path = sub.empty() ? std::string(saverKey) : std::string(saverKey) + "\\" + sub;
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         return key;
     }
 
@@ -70,10 +67,7 @@ protected:
         SetDword(sub, "Format", format);
     }
 
-    void SetGuid(const std::string& sub, const GUID& id)
-    {
-        Set(sub, "Adapter ID", REG_BINARY, &id, sizeof id);
-    }
+    void SetGuid(const std::string& sub, const GUID& id) { Set(sub, "Adapter ID", REG_BINARY, &id, sizeof id); }
 
     // The value's type, or REG_NONE when missing.
     DWORD TypeOf(const std::string& sub, const char* name)
@@ -210,10 +204,7 @@ struct BadValue {
     std::string data;
 };
 
-void PrintTo(const BadValue& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
 
 class BadValues : public SettingsTest, public ::testing::WithParamInterface<BadValue> {};
 
@@ -237,10 +228,7 @@ TEST_P(BadValues, KeepTheDefaults)
     app.FreeAdapterRecords();
 }
 
-std::string Dword(DWORD v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
-}
+std::string Dword(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadValues,

@@ -24,10 +24,7 @@ struct BrowserCase {
     Arguments expected;
 };
 
-void PrintTo(const BrowserCase& c, std::ostream* os)
-{
-    *os << c.command;
-}
+void PrintTo(const BrowserCase& c, std::ostream* os) { *os << c.command; }
 
 class BrowserArgumentsTest : public testing::TestWithParam<BrowserCase> {};
 
@@ -53,11 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, BrowserArgumentsTest, testing::ValuesIn(brows
 
 TEST(SplitCommandLine, FollowsTheWindowsRules)
 {
-    EXPECT_EQ(win32::SplitCommandLine("a  \"b c\"\td"), (Arguments {"a", "b c", "d"}));
-    EXPECT_EQ(win32::SplitCommandLine("\"a\\\"b\" c\\\\\"d e\""), (Arguments {"a\"b", "c\\d e"}));
-    EXPECT_EQ(win32::SplitCommandLine("C:\\path\\x.exe"), (Arguments {"C:\\path\\x.exe"}));
-    EXPECT_EQ(win32::SplitCommandLine("   "), Arguments {});
-    EXPECT_EQ(win32::SplitCommandLine("\"unterminated arg"), (Arguments {"unterminated arg"}));
+    EXPECT_EQ(win32::SplitCommandLine("a  \"b c\"\td"), (Arguments{"a", "b c", "d"}));
+    EXPECT_EQ(win32::SplitCommandLine("\"a\\\"b\" c\\\\\"d e\""), (Arguments{"a\"b", "c\\d e"}));
+    EXPECT_EQ(win32::SplitCommandLine("C:\\path\\x.exe"), (Arguments{"C:\\path\\x.exe"}));
+    EXPECT_EQ(win32::SplitCommandLine("   "), Arguments{});
+    EXPECT_EQ(win32::SplitCommandLine("\"unterminated arg"), (Arguments{"unterminated arg"}));
 }
 
 // A registered browser that records its arguments, one per NUL-terminated entry.
@@ -125,14 +122,14 @@ TEST_F(DefaultBrowserTest, QuotedPlaceholderGetsTheWholeUrl)
     RegisterCommand("\"" + browser + "\" -new \"%1\"");
     const char* url = "http://example.org/a b?q=\"x\";echo pwned>&2|$(id)";
     ASSERT_TRUE(LaunchDefaultBrowser(url));
-    EXPECT_EQ(RecordedArguments(), (Arguments {"-new", url}));
+    EXPECT_EQ(RecordedArguments(), (Arguments{"-new", url}));
 }
 
 TEST_F(DefaultBrowserTest, CommandWithoutPlaceholderGetsTheUrlAppended)
 {
     RegisterCommand("\"" + browser + "\"");
     ASSERT_TRUE(LaunchDefaultBrowser("http://example.org/"));
-    EXPECT_EQ(RecordedArguments(), (Arguments {"http://example.org/"}));
+    EXPECT_EQ(RecordedArguments(), (Arguments{"http://example.org/"}));
 }
 
 // The command is read into 260 characters: one of 259 and its terminator
@@ -147,7 +144,7 @@ TEST_F(DefaultBrowserTest, ACommandFillingTheWholeBufferStillStarts)
         RegisterCommand(program + std::string(length - program.size() - placeholder.size(), ' ') + placeholder);
         EXPECT_EQ(LaunchDefaultBrowser("http://example.org/"), length < MAX_PATH);
     }
-    EXPECT_EQ(RecordedArguments(), (Arguments {"http://example.org/"}));
+    EXPECT_EQ(RecordedArguments(), (Arguments{"http://example.org/"}));
 }
 
 TEST_F(DefaultBrowserTest, MissingCommandOrProgramFails)

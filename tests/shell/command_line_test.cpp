@@ -11,10 +11,7 @@ struct CommandLineCase {
     uintptr_t parent;
 };
 
-void PrintTo(const CommandLineCase& c, std::ostream* os)
-{
-    *os << c.line;
-}
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.line; }
 
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 

@@ -23,8 +23,8 @@ const std::vector<std::string> noOpenGl = {"SDL_OPENGL_LIBRARY=/nonexistent/libG
 
 bool MentionsXError(const std::string& errorOutput)
 {
-    return errorOutput.find("X Error") != std::string::npos || errorOutput.find("BadWindow") != std::string::npos
-           || errorOutput.find("BadDrawable") != std::string::npos;
+    return errorOutput.find("X Error") != std::string::npos || errorOutput.find("BadWindow") != std::string::npos ||
+           errorOutput.find("BadDrawable") != std::string::npos;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start)
@@ -43,13 +43,10 @@ protected:
         e2e::XdoTool({"mousemove", "2", "2"});
     }
 
-    bool StaysRunning(SaverProcess& saver, double seconds)
-    {
-        return !saver.WaitForExit(seconds) && saver.Running();
-    }
+    bool StaysRunning(SaverProcess& saver, double seconds) { return !saver.WaitForExit(seconds) && saver.Running(); }
 
     e2e::XServer server;
-    e2e::XDisplay x {server.name()};
+    e2e::XDisplay x{server.name()};
 };
 
 TEST_F(EndToEnd, TestWindowIgnoresInputAndEndsWhenClosed)
@@ -179,10 +176,7 @@ struct DestroyedWindowCase {
     std::vector<std::string> environment;
 };
 
-void PrintTo(const DestroyedWindowCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DestroyedWindowCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowDestroyedByAnotherClient : public EndToEnd, public testing::WithParamInterface<DestroyedWindowCase> {};
 
@@ -309,10 +303,7 @@ struct PreviewRace {
     bool fromPane; // counted from the pane's child appearing, not from the start
 };
 
-void PrintTo(const PreviewRace& race, std::ostream* os)
-{
-    *os << race.name;
-}
+void PrintTo(const PreviewRace& race, std::ostream* os) { *os << race.name; }
 
 class PreviewHostGone : public EndToEnd, public testing::WithParamInterface<PreviewRace> {};
 
@@ -336,8 +327,7 @@ TEST_P(PreviewHostGone, EndsPromptlyWithoutAnXError)
 
 INSTANTIATE_TEST_SUITE_P(Races, PreviewHostGone,
                          testing::Values(PreviewRace{"AtStart", 0.0, false}, PreviewRace{"After100ms", 0.1, false},
-                                         PreviewRace{"After300ms", 0.3, false},
-                                         PreviewRace{"After600ms", 0.6, false},
+                                         PreviewRace{"After300ms", 0.3, false}, PreviewRace{"After600ms", 0.6, false},
                                          PreviewRace{"AsThePaneAppears", 0.0, true},
                                          PreviewRace{"DuringThePause", 0.25, true}),
                          [](const testing::TestParamInfo<PreviewRace>& info) { return info.param.name; });
@@ -352,13 +342,10 @@ struct NoDisplayCase {
     const char* name;
     std::vector<std::string> arguments;
     std::vector<std::string> environment; // DISPLAY and the video driver
-    const char* named;                    // what the message must name
+    const char* named; // what the message must name
 };
 
-void PrintTo(const NoDisplayCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
@@ -379,8 +366,8 @@ TEST_P(NoDisplay, SaysSoInOneLineAndFails)
 std::vector<NoDisplayCase> NoDisplayCases()
 {
     const std::vector<std::pair<const char*, std::vector<std::string>>> modes = {
-        {"FullScreen", {"/s"}}, {"Test", {"/t"}},          {"Preview", {"/p", "4194305"}},
-        {"Configure", {"/c"}},  {"NoSwitch", {}},           {"OtherLetter", {"/x"}},
+        {"FullScreen", {"/s"}}, {"Test", {"/t"}}, {"Preview", {"/p", "4194305"}},
+        {"Configure", {"/c"}},  {"NoSwitch", {}}, {"OtherLetter", {"/x"}},
     };
     std::vector<NoDisplayCase> cases;
     for (const auto& [name, arguments] : modes) {
@@ -392,8 +379,8 @@ std::vector<NoDisplayCase> NoDisplayCases()
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, NoDisplay, testing::ValuesIn(NoDisplayCases()),
                          [](const testing::TestParamInfo<NoDisplayCase>& info) {
-                             return std::string(info.param.name)
-                                    + (info.param.environment[0] == "DISPLAY" ? "Unset" : "Unreachable");
+                             return std::string(info.param.name) +
+                                    (info.param.environment[0] == "DISPLAY" ? "Unset" : "Unreachable");
                          });
 
 // Asked for by name, the offscreen driver still serves (benchmarks run on it).
@@ -419,7 +406,7 @@ protected:
         ASSERT_TRUE(x.ok());
         e2e::XdoTool({"mousemove", "2", "2"});
     }
-    e2e::XDisplay x {std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
+    e2e::XDisplay x{std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
 };
 
 TEST_F(TwoMonitorEndToEnd, OneWindowPerMonitorTheSecondOwnedByTheFirstAndAKeyEndsBoth)

@@ -88,7 +88,7 @@ TEST_P(DeviceInterval, ComesFromTheScreenDevices)
     app.frameDelayMicroseconds = c.delay;
     EXPECT_EQ(ChooseFrameInterval(app), c.delay >= 0 ? c.delay : 16667) << "no device: no faster than 60 Hz";
 
-    auto* adapter = new AdapterRecord {};
+    auto* adapter = new AdapterRecord{};
     d3d->GetAdapterIdentifier(0, 0, &adapter->identifier);
     app.adapters[0] = adapter;
     ScreenDevice& screen = app.screenDevices[0];
@@ -96,11 +96,11 @@ TEST_P(DeviceInterval, ComesFromTheScreenDevices)
     screen.presentParams.BackBufferWidth = 1280;
     screen.presentParams.BackBufferHeight = 720;
     screen.presentParams.BackBufferFormat = D3DFMT_X8R8G8B8;
-    screen.presentParams.FullScreen_PresentationInterval = c.windowed ? D3DPRESENT_INTERVAL_DEFAULT
-                                                                      : D3DPRESENT_INTERVAL_ONE;
+    screen.presentParams.FullScreen_PresentationInterval =
+        c.windowed ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_ONE;
     HWND focus = reinterpret_cast<HWND>(uintptr_t(0x100)); // the scripted object only asks that there is one
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, focus, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &screen.presentParams, &screen.device),
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, focus, D3DCREATE_HARDWARE_VERTEXPROCESSING, &screen.presentParams,
+                                &screen.device),
               D3D_OK);
     app.screenDeviceCount = 1;
     EXPECT_EQ(ChooseFrameInterval(app), c.expected);
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeviceInterval, testing::ValuesIn(deviceCases),
 
 struct LoopCase {
     const char* name;
-    int64_t interval;   // µs
-    int64_t frameCost;  // µs the frame itself takes
+    int64_t interval; // µs
+    int64_t frameCost; // µs the frame itself takes
     int64_t messageGap; // µs between messages that end a wait early; 0: none
     int minFrames, maxFrames; // in one simulated second
 };

@@ -109,10 +109,9 @@ TEST_P(FrameTimerTest, UnknownCommandChangesNothing)
     EXPECT_NEAR(Run(SinceLastCall), 0.1f, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothClocks, FrameTimerTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "PerformanceCounter" : "Milliseconds";
-                         });
+INSTANTIATE_TEST_SUITE_P(BothClocks, FrameTimerTest, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? "PerformanceCounter" : "Milliseconds";
+});
 
 TEST(FrameTimer, MillisecondClockReadsUnsigned)
 {

@@ -30,10 +30,7 @@ using e2e::WindowInfo;
 constexpr double startSeconds = 30; // the host's fade and llvmpipe under the sanitizers
 const char* const normalUser = "nobody";
 
-bool Installed(const char* path)
-{
-    return access(path, X_OK) == 0;
-}
+bool Installed(const char* path) { return access(path, X_OK) == 0; }
 
 int RunAndWait(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {})
 {
@@ -95,7 +92,7 @@ std::vector<std::string> OtherTopLevelWindows(e2e::XDisplay& x, const std::strin
         XWindowAttributes a;
         if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
             continue;
-        XClassHint hint {};
+        XClassHint hint{};
         const std::string cls = XGetClassHint(d, children[i], &hint) && hint.res_class ? hint.res_class : "";
         if (hint.res_name)
             XFree(hint.res_name);
@@ -148,18 +145,20 @@ protected:
     }
 
     // Each monitor shows the moving sea, from a process of its own.
-    void ExpectTheSaverAloneInTheHostsWindow(const std::string& host, const std::vector<Area>& monitors = {Area {}})
+    void ExpectTheSaverAloneInTheHostsWindow(const std::string& host, const std::vector<Area>& monitors = {Area{}})
     {
-        ASSERT_TRUE(e2e::WaitUntil(startSeconds, [&] { return e2e::ProcessesOf(executable).size() >= monitors.size(); }))
-            << host << " did not start the saver\n" << e2e::ReadFile(log);
+        ASSERT_TRUE(
+            e2e::WaitUntil(startSeconds, [&] { return e2e::ProcessesOf(executable).size() >= monitors.size(); }))
+            << host << " did not start the saver\n"
+            << e2e::ReadFile(log);
         for (const Area& monitor : monitors)
             EXPECT_TRUE(ShowsMovingSea(x, monitor)) << "on the monitor at " << monitor.x << "\n" << e2e::ReadFile(log);
         // A window of ours over the host's would make mate-screensaver end the theme at once.
         e2e::Sleep(1.0);
         EXPECT_EQ(e2e::ProcessesOf(executable).size(), monitors.size()) << "one process per monitor, still running";
         const auto others = OtherTopLevelWindows(x, host);
-        EXPECT_TRUE(others.empty()) << "the saver draws in " << host << "'s window only; also shown: "
-                                    << (others.empty() ? "" : others[0]);
+        EXPECT_TRUE(others.empty()) << "the saver draws in " << host
+                                    << "'s window only; also shown: " << (others.empty() ? "" : others[0]);
     }
 
     void ExpectGoneAtOnce(const char* after)
@@ -206,13 +205,18 @@ protected:
         std::ofstream out(home + "/.xscreensaver");
         out << "mode: one\nselected: 0\nsplash: False\nlock: False\nfade: False\nunfade: False\n"
                "timeout: 1:00:00\ncycle: 0:00:00\ndpmsEnabled: False\n"
-               "programs: " << programs << "\n";
+               "programs: "
+            << programs << "\n";
     }
 
     std::vector<std::string> UserEnvironment()
     {
-        return {"HOME=" + home, "USER=" + std::string(normalUser), "LOGNAME=" + std::string(normalUser),
-                "DBUS_SESSION_BUS_ADDRESS=" + bus->address, "XDG_RUNTIME_DIR=", "XDG_CONFIG_HOME="};
+        return {"HOME=" + home,
+                "USER=" + std::string(normalUser),
+                "LOGNAME=" + std::string(normalUser),
+                "DBUS_SESSION_BUS_ADDRESS=" + bus->address,
+                "XDG_RUNTIME_DIR=",
+                "XDG_CONFIG_HOME="};
     }
 
     int Command(const std::vector<std::string>& verb)
@@ -293,9 +297,12 @@ protected:
 
     std::vector<std::string> Environment(const e2e::SessionBus& bus)
     {
-        return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address, "GSETTINGS_BACKEND=keyfile",
-                "XDG_CONFIG_HOME=" + folder + "/config", "XDG_DATA_DIRS=" + folder + "/share:/usr/share",
-                "XDG_CURRENT_DESKTOP=MATE", "HOME=" + home};
+        return {"DBUS_SESSION_BUS_ADDRESS=" + bus.address,
+                "GSETTINGS_BACKEND=keyfile",
+                "XDG_CONFIG_HOME=" + folder + "/config",
+                "XDG_DATA_DIRS=" + folder + "/share:/usr/share",
+                "XDG_CURRENT_DESKTOP=MATE",
+                "HOME=" + home};
     }
 
     int Command(const std::string& verb, const e2e::SessionBus& bus)
@@ -308,11 +315,11 @@ TEST_F(MateScreenSaverHost, RunsTheThemeInItsWindowWithoutInhibitAndEndsItOnDeac
 {
     e2e::SessionBus bus(folder);
     ASSERT_TRUE(bus.ok()) << "the private session bus did not start";
-    ASSERT_NO_FATAL_FAILURE(StartDaemon(
-        {"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
-         "mount --bind \"$1\" /usr/libexec/xscreensaver && exec mate-screensaver --no-daemon --debug", "sh",
-         folder + "/libexec"},
-        Environment(bus)));
+    ASSERT_NO_FATAL_FAILURE(
+        StartDaemon({"unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                     "mount --bind \"$1\" /usr/libexec/xscreensaver && exec mate-screensaver --no-daemon --debug", "sh",
+                     folder + "/libexec"},
+                    Environment(bus)));
 
     ASSERT_TRUE(e2e::WaitUntil(20, [&] { return Command("--query", bus) == 0; })) << e2e::ReadFile(log);
     ASSERT_EQ(Command("--activate", bus), 0);

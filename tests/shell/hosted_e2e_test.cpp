@@ -39,7 +39,6 @@ using e2e::ReadFile;
 
 class Hosted : public e2e::ServerTest {
 protected:
-
     // A few pixels across the window's area, as one string to compare.
     std::string Sample(const WindowInfo& w)
     {
@@ -230,7 +229,7 @@ TEST_F(Hosted, ShowsTheHostsCursor)
     const Window pane = x.CreateParentWindow(0, 0, 320, 240);
     static const char bits[1] = {0};
     const Pixmap blank = XCreateBitmapFromData(x.get(), pane, bits, 1, 1);
-    XColor black {};
+    XColor black{};
     const Cursor invisible = XCreatePixmapCursor(x.get(), blank, blank, &black, &black, 0, 0);
     XDefineCursor(x.get(), pane, invisible);
     XSync(x.get(), False);
@@ -292,8 +291,8 @@ TEST_F(Hosted, PlaysTheSurfUnlessMuted)
         std::vector<std::string> arguments = {"--window-id", Hex(pane), "--volume", "100"};
         if (muted)
             arguments.push_back("--mute");
-        SaverProcess saver(arguments, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + pcm,
-                                       "XDG_CONFIG_HOME=" + folder});
+        SaverProcess saver(arguments,
+                           {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + pcm, "XDG_CONFIG_HOME=" + folder});
         WindowInfo child;
         ASSERT_TRUE(WaitUntilDrawn(pane, 160, 120, &child));
         const auto nonSilent = [&] {
@@ -357,8 +356,7 @@ TEST_F(Hosted, StartsNoSessionBusWhereThereIsNone)
     const std::string selection = std::string("_DBUS_SESSION_BUS_SELECTION_") + user->pw_name + "_" + machineId;
 
     const Window pane = x.CreateParentWindow(0, 0, 160, 120);
-    SaverProcess saver({"--window-id", Hex(pane)},
-                       {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "HOME=" + folder});
+    SaverProcess saver({"--window-id", Hex(pane)}, {"DBUS_SESSION_BUS_ADDRESS=", "XDG_RUNTIME_DIR=", "HOME=" + folder});
     WindowInfo child;
     ASSERT_TRUE(WaitUntilDrawn(pane, 160, 120, &child));
     saver.Signal(SIGTERM);

@@ -28,10 +28,7 @@ struct GoodCase {
     bool fps;
 };
 
-void PrintTo(const GoodCase& c, std::ostream* os)
-{
-    *os << c.line;
-}
+void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.line; }
 
 class GoodSwitches : public testing::TestWithParam<GoodCase> {};
 
@@ -66,13 +63,13 @@ const GoodCase goodCases[] = {
     // As xscreensaver's settings preview writes it: the id after the hack's own switches.
     {"tidewander --root --speed 30 --window-id 0x1e00007", "tidewander", true, 0x1e00007, 30, -1, -1, -1, -1, -1, -1,
      false},
-    {"tidewander --speed 0 --wind 100 --quality 8 --volume 0 --balance 100 --mute --delay 0 --fps", "tidewander",
-     false, 0, 0, 100, 8, 0, 100, 1, 0, true},
+    {"tidewander --speed 0 --wind 100 --quality 8 --volume 0 --balance 100 --mute --delay 0 --fps", "tidewander", false,
+     0, 0, 100, 8, 0, 100, 1, 0, true},
     {"tidewander --speed=55 --delay=10000000", "tidewander", false, 0, 55, -1, -1, -1, -1, -1, 10000000, false},
     // Windows switches stay, in order, around the options.
     {"tidewander --speed 7 /p 0x300 --quality 2", "tidewander /p 0x300", false, 0, 7, -1, 2, -1, -1, -1, -1, false},
-    {"\"/opt/my saver/tidewander\" -s --wind 3", "\"/opt/my saver/tidewander\" -s", false, 0, -1, 3, -1, -1, -1, -1,
-     -1, false},
+    {"\"/opt/my saver/tidewander\" -s --wind 3", "\"/opt/my saver/tidewander\" -s", false, 0, -1, 3, -1, -1, -1, -1, -1,
+     false},
     // An unknown single-dash switch is a Windows switch: it selects full screen there.
     {"tidewander -speed 5", "tidewander -speed 5", false, 0, -1, -1, -1, -1, -1, -1, -1, false},
 };
@@ -84,10 +81,7 @@ struct BadCase {
     const char* says; // part of the one-line message
 };
 
-void PrintTo(const BadCase& c, std::ostream* os)
-{
-    *os << c.line;
-}
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.line; }
 
 class BadSwitches : public testing::TestWithParam<BadCase> {};
 
@@ -158,7 +152,8 @@ TEST(HostOptionFile, OffersEveryOptionWithTheTablesRangesAndDefaults)
     std::vector<std::pair<std::string, std::string>> elements; // kind, text
     for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
         for (const char* kind : {"command", "number", "boolean"})
-            if (xml.compare(at + 1, std::strlen(kind), kind) == 0 && std::isspace((unsigned char)xml[at + 1 + std::strlen(kind)]))
+            if (xml.compare(at + 1, std::strlen(kind), kind) == 0 &&
+                std::isspace((unsigned char)xml[at + 1 + std::strlen(kind)]))
                 elements.push_back({kind, xml.substr(at, xml.find('>', at) - at)});
     }
     ASSERT_FALSE(elements.empty());
@@ -237,8 +232,9 @@ TEST_F(OptionOverrides, HoldForTheRunAndLeaveTheStoreAsItWas)
     ASSERT_FALSE(before.empty());
 
     COceanSaverApp app;
-    app.mode = app.ModeFromCommandLine("tidewander /s --speed 90 --wind 0 --quality 8 --volume 5 --balance 0 --mute "
-                                       "--delay 40000");
+    app.mode = app.ModeFromCommandLine(
+        "tidewander /s --speed 90 --wind 0 --quality 8 --volume 5 --balance 0 --mute "
+        "--delay 40000");
     ASSERT_EQ(app.mode, FullScreen);
     EXPECT_EQ(app.frameDelayMicroseconds, 40000);
     app.LoadSettings();

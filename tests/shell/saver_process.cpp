@@ -29,7 +29,7 @@ namespace e2e {
 
 void Sleep(double seconds)
 {
-    timespec t {static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    timespec t{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
     nanosleep(&t, nullptr);
 }
 
@@ -44,10 +44,7 @@ namespace {
 // The display every helper process is started on.
 std::string currentDisplay;
 
-std::string VariableName(const std::string& entry)
-{
-    return entry.substr(0, entry.find('='));
-}
+std::string VariableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
 // outputPath: stdout and stderr go there; errorFile: stderr only (/dev/null
 // quiets a child such as Xvfb, which reports every display number it finds taken).
@@ -120,9 +117,9 @@ XServer::XServer()
         return;
     fcntl(fds[1], F_SETFD, 0);
     currentDisplay.clear();
-    pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
-                 "tcp"},
-                {}, {}, "/dev/null");
+    pid = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+        {}, {}, "/dev/null");
     close(fds[1]);
     std::string number;
     pollfd readable{fds[0], POLLIN, 0};
@@ -258,8 +255,8 @@ bool SaverProcess::WaitForIdle(double seconds)
         const char* rest = read ? std::strrchr(line, ')') : nullptr;
         char state = 0;
         unsigned long long user = 0, system = 0;
-        if (!rest || std::sscanf(rest + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state, &user,
-                                 &system) != 3)
+        if (!rest ||
+            std::sscanf(rest + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state, &user, &system) != 3)
             return false;
         const unsigned long long ticks = user + system;
         still = state == 'S' && ticks == last ? still + 1 : 0;
@@ -271,10 +268,7 @@ bool SaverProcess::WaitForIdle(double seconds)
 namespace {
 // Windows come and go while the tests look at them (a saver starting or
 // ending); a request about one that just vanished is not the test's failure.
-int IgnoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 } // namespace
 
 XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : XOpenDisplay(name.c_str()))
@@ -282,10 +276,7 @@ XDisplay::XDisplay(const std::string& name) : display(name.empty() ? nullptr : X
     XSetErrorHandler(IgnoreXErrors);
 }
 
-XDisplay::~XDisplay()
-{
-    Close();
-}
+XDisplay::~XDisplay() { Close(); }
 
 void XDisplay::Close()
 {
@@ -309,8 +300,9 @@ std::string XDisplay::WindowName(Window window)
     unsigned long count, after;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success
-        && data) {
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
         name.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
     }
@@ -402,8 +394,9 @@ bool XDisplay::HasProperty(Window window, const char* property, const char* atom
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType,
-                           &type, &format, &count, &after, &data) != Success || !data)
+    if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success ||
+        !data)
         return false;
     bool has = false;
     if (format == 32 && type == XA_ATOM) {
@@ -460,15 +453,9 @@ void XDisplay::Destroy(Window window)
     XSync(display, False);
 }
 
-int XDisplay::ScreenWidth()
-{
-    return DisplayWidth(display, DefaultScreen(display));
-}
+int XDisplay::ScreenWidth() { return DisplayWidth(display, DefaultScreen(display)); }
 
-int XDisplay::ScreenHeight()
-{
-    return DisplayHeight(display, DefaultScreen(display));
-}
+int XDisplay::ScreenHeight() { return DisplayHeight(display, DefaultScreen(display)); }
 
 bool XdoTool(const std::vector<std::string>& arguments)
 {
@@ -589,9 +576,6 @@ SessionBus::~SessionBus()
         }
 }
 
-std::string SessionBus::Seen() const
-{
-    return ReadFile(monitorLog);
-}
+std::string SessionBus::Seen() const { return ReadFile(monitorLog); }
 
 } // namespace e2e

@@ -116,8 +116,8 @@ protected:
     static bool OnTwoMonitors() { return std::getenv("TW_TWO_MONITORS") != nullptr; }
     void SetUp() override;
     void TearDown() override;
-    std::unique_ptr<XServer> server {OnTwoMonitors() ? nullptr : std::make_unique<XServer>()};
-    XDisplay x {server ? server->name() : std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
+    std::unique_ptr<XServer> server{OnTwoMonitors() ? nullptr : std::make_unique<XServer>()};
+    XDisplay x{server ? server->name() : std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""};
     std::string folder;
 };
 

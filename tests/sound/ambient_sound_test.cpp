@@ -214,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      setenv("SDL_DISKAUDIOFILE", (d.folder() + "/missing/out.raw").c_str(), 1);
                                      p.Create(kWindow, 100, 50);
                                  }},
-                      SilentCase{"NoWindow", [](CAmbientSound& p, const tw_test::DiskAudio&) { p.Create(nullptr, 100, 50); }},
+                      SilentCase{"NoWindow",
+                                 [](CAmbientSound& p, const tw_test::DiskAudio&) { p.Create(nullptr, 100, 50); }},
                       SilentCase{"AfterClose",
                                  [](CAmbientSound& p, const tw_test::DiskAudio&) {
                                      p.Create(kWindow, 100, 50);

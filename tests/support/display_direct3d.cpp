@@ -210,10 +210,7 @@ HRESULT TestDevice::Reset(D3DPRESENT_PARAMETERS* params)
     return resetResult;
 }
 
-HRESULT TestDevice::GetDeviceCaps(D3DCAPS8* out)
-{
-    return owner->GetDeviceCaps(creation.adapter, creation.type, out);
-}
+HRESULT TestDevice::GetDeviceCaps(D3DCAPS8* out) { return owner->GetDeviceCaps(creation.adapter, creation.type, out); }
 
 HRESULT TestDevice::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out)
 {

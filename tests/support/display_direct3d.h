@@ -120,7 +120,6 @@ public:
     // Its adapter's caps for its device type, as Direct3D answers.
     HRESULT GetDeviceCaps(D3DCAPS8* out) override;
 
-
 private:
     friend class TestDirect3D;
     ~TestDevice() = default;

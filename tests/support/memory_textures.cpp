@@ -41,7 +41,9 @@ class Surface final : public win32::ComObject<IDirect3DSurface8> {
 public:
     // A level of `container`, whose references it shares; or stand-alone when null.
     Surface(const MemoryOwner& owner, IUnknown* container, UINT w, UINT h, D3DFORMAT f, D3DPOOL pool, DWORD usage)
-        : ComObject(container), device_(owner.device), live_(container ? nullptr : owner.liveResources),
+        : ComObject(container),
+          device_(owner.device),
+          live_(container ? nullptr : owner.liveResources),
           bytes_(size_t(w) * h * d3d8::BytesPerTexel(f))
     {
         desc_ = {f, D3DRTYPE_SURFACE, usage, pool, UINT(bytes_.size()), D3DMULTISAMPLE_NONE, w, h};
@@ -73,8 +75,8 @@ public:
         const UINT bpp = d3d8::BytesPerTexel(desc_.Format);
         const RECT whole{0, 0, LONG(desc_.Width), LONG(desc_.Height)};
         const RECT& area = r ? *r : whole;
-        if (area.left < 0 || area.top < 0 || area.right > whole.right || area.bottom > whole.bottom
-            || area.left >= area.right || area.top >= area.bottom)
+        if (area.left < 0 || area.top < 0 || area.right > whole.right || area.bottom > whole.bottom ||
+            area.left >= area.right || area.top >= area.bottom)
             return D3DERR_INVALIDCALL;
         locked->Pitch = INT(desc_.Width * bpp);
         locked->pBits = bytes_.data() + size_t(area.top) * locked->Pitch + size_t(area.left) * bpp;
@@ -103,8 +105,8 @@ private:
 // The faces x levels surfaces of a texture, deleted with it.
 class Levels {
 public:
-    void build(const MemoryOwner& owner, IUnknown* container, UINT w, UINT h, UINT levels, D3DFORMAT f,
-               D3DPOOL pool, DWORD usage, int faces)
+    void build(const MemoryOwner& owner, IUnknown* container, UINT w, UINT h, UINT levels, D3DFORMAT f, D3DPOOL pool,
+               DWORD usage, int faces)
     {
         UINT full = 1;
         for (UINT a = w, b = h; a > 1 || b > 1; a = a > 1 ? a / 2 : 1, b = b > 1 ? b / 2 : 1)
@@ -120,10 +122,7 @@ public:
         for (Surface* s : surfaces)
             delete s;
     }
-    Surface* at(int face, UINT level) const
-    {
-        return level < count ? surfaces[size_t(face) * count + level] : nullptr;
-    }
+    Surface* at(int face, UINT level) const { return level < count ? surfaces[size_t(face) * count + level] : nullptr; }
     HRESULT desc(int face, UINT level, D3DSURFACE_DESC* d) const
     {
         Surface* s = at(face, level);
@@ -153,8 +152,7 @@ public:
     std::vector<Surface*> surfaces;
 };
 
-template <class I>
-class TextureBase : public win32::ComObject<I> {
+template <class I> class TextureBase : public win32::ComObject<I> {
 public:
     TextureBase(const MemoryOwner& owner) : device_(owner.device), live_(owner.liveResources) {}
     HRESULT GetDevice(IDirect3DDevice8** out) override { return handOut(device_, out); }
@@ -207,8 +205,9 @@ public:
     }
     HRESULT QueryInterface(REFIID riid, void** out) override
     {
-        return queryChain(riid, out, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8,
-                                      &IID_IDirect3DCubeTexture8});
+        return queryChain(
+            riid, out,
+            {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DBaseTexture8, &IID_IDirect3DCubeTexture8});
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override { return levels_.desc(0, level, d); }
@@ -256,4 +255,4 @@ HRESULT CreateMemorySurface(const MemoryOwner& owner, UINT width, UINT height, D
     return S_OK;
 }
 
-}  // namespace twtest
+} // namespace twtest

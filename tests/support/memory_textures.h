@@ -24,4 +24,4 @@ HRESULT CreateMemoryCubeTexture(const MemoryOwner& owner, UINT edge, UINT levels
 HRESULT CreateMemorySurface(const MemoryOwner& owner, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                             IDirect3DSurface8** surface);
 
-}  // namespace twtest
+} // namespace twtest

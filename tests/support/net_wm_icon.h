@@ -17,8 +17,8 @@ inline std::vector<std::pair<long, long>> NetWmIconSizes(Display* display, unsig
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 22, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 22, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         data && format == 32) {
         // Format 32 arrives as longs: width, height, then width x height pixels, for each picture.
         const long* v = reinterpret_cast<const long*>(data);
@@ -36,7 +36,7 @@ inline std::vector<std::pair<long, long>> NetWmIconSizes(Display* display, unsig
 }
 
 // The sizes of icon resource 101, smallest first.
-inline const std::vector<std::pair<long, long>> kSaverIconSizes = {{16, 16}, {22, 22}, {24, 24},  {32, 32},
+inline const std::vector<std::pair<long, long>> kSaverIconSizes = {{16, 16}, {22, 22}, {24, 24},   {32, 32},
                                                                    {48, 48}, {64, 64}, {128, 128}, {256, 256}};
 
 } // namespace xtest

@@ -38,12 +38,12 @@ inline std::string TestDataMissing(const std::string& what)
 } // namespace twtest
 
 // Skips the test, or fails it where CI=true, unless `found` holds.
-#define TW_REQUIRE_TESTDATA(found, what)                                                             \
-    do {                                                                                             \
-        if (!(found)) {                                                                              \
-            if (twtest::TestDataRequired())                                                          \
-                GTEST_FAIL() << twtest::TestDataMissing(what) << "; CI=true needs it";               \
-            else                                                                                     \
-                GTEST_SKIP() << twtest::TestDataMissing(what);                                       \
-        }                                                                                            \
+#define TW_REQUIRE_TESTDATA(found, what)                                                                               \
+    do {                                                                                                               \
+        if (!(found)) {                                                                                                \
+            if (twtest::TestDataRequired())                                                                            \
+                GTEST_FAIL() << twtest::TestDataMissing(what) << "; CI=true needs it";                                 \
+            else                                                                                                       \
+                GTEST_SKIP() << twtest::TestDataMissing(what);                                                         \
+        }                                                                                                              \
     } while (0)

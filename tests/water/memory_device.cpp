@@ -9,8 +9,7 @@
 namespace watertest {
 namespace {
 
-template <typename Interface, typename Desc>
-class MemoryBuffer final : public win32::ComObject<Interface> {
+template <typename Interface, typename Desc> class MemoryBuffer final : public win32::ComObject<Interface> {
 public:
     MemoryBuffer(MemoryDevice* owner, const BufferRecord& record, bool isVertex, std::vector<BYTE>** exposed)
         : device(owner), desc(record), vertex(isVertex), memory(record.length), exposedAs(exposed)
@@ -146,8 +145,8 @@ HRESULT MemoryDevice::SetIndices(IDirect3DIndexBuffer8* data, UINT base)
 HRESULT MemoryDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
                                            UINT primitiveCount)
 {
-    draws.push_back({type, minIndex, vertexCount, startIndex, primitiveCount, vertexShader, stream, stride, indices,
-                     baseVertex});
+    draws.push_back(
+        {type, minIndex, vertexCount, startIndex, primitiveCount, vertexShader, stream, stride, indices, baseVertex});
     return D3D_OK;
 }
 

@@ -31,7 +31,7 @@ struct FailureScript {
 struct BufferRecord {
     UINT length;
     DWORD usage;
-    DWORD fvf;       // vertex buffers
+    DWORD fvf; // vertex buffers
     D3DFORMAT format; // index buffers
     D3DPOOL pool;
 };
@@ -61,7 +61,6 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer8* pIndexData, UINT BaseVertexIndex) override;
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT MinIndex, UINT NumVertices, UINT StartIndex,
                                  UINT PrimitiveCount) override;
-
 
 private:
     DWORD vertexShader = 0;

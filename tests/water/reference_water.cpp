@@ -9,10 +9,7 @@
 namespace reference {
 namespace {
 
-int32_t Nint(float v)
-{
-    return static_cast<int32_t>(std::nearbyint(v));
-}
+int32_t Nint(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
 int32_t UpSample(const int32_t d[16][16], int x, int y, int s)
 {
@@ -47,8 +44,8 @@ void BuildNoiseTiles(Field& field)
         for (int j = 0; j < 16; ++j)
             for (int i = 0; i < 16; ++i) {
                 auto at = [&](int jj, int ii) { return r[256 * t + 16 * ((jj + 16) % 16) + (ii + 16) % 16]; };
-                const float s = 6.0f * at(j, i) + at(j - 1, i) + at(j + 1, i) + at(j, i - 1) + at(j, i + 1)
-                    + at(j - 1, i - 1) + at(j - 1, i + 1) + at(j + 1, i - 1) + at(j + 1, i + 1);
+                const float s = 6.0f * at(j, i) + at(j - 1, i) + at(j + 1, i) + at(j, i - 1) + at(j, i + 1) +
+                                at(j - 1, i - 1) + at(j - 1, i + 1) + at(j + 1, i - 1) + at(j + 1, i + 1);
                 field.noise[t][j][i] = Nint(s / 14.0f * 16384.0f);
             }
 }
@@ -84,18 +81,17 @@ void Animate(Field& field, uint32_t now, float& phaseStep)
         const int32_t a2 = Nint(s2 * s2 * (2.0f / 3.0f) * field.weights[k] * 16384.0f);
         for (int j = 0; j < 16; ++j)
             for (int i = 0; i < 16; ++i)
-                field.octave[k][j][i] = ((field.noise[tile % 256][j][i] * a0) >> 15)
-                    + ((field.noise[(tile + 1) % 256][j][i] * a1) >> 15)
-                    + ((field.noise[(tile + 2) % 256][j][i] * a2) >> 15);
+                field.octave[k][j][i] = ((field.noise[tile % 256][j][i] * a0) >> 15) +
+                                        ((field.noise[(tile + 1) % 256][j][i] * a1) >> 15) +
+                                        ((field.noise[(tile + 2) % 256][j][i] * a2) >> 15);
     }
 
     for (int g = 0; g < 2; ++g) {
         const int b = 4 * g;
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x)
-                field.tables[g][y][x] = field.octave[b + 3][y % 16][x % 16]
-                    + UpSample(field.octave[b + 2], x, y, 1) + UpSample(field.octave[b + 1], x, y, 2)
-                    + UpSample(field.octave[b], x, y, 3);
+                field.tables[g][y][x] = field.octave[b + 3][y % 16][x % 16] + UpSample(field.octave[b + 2], x, y, 1) +
+                                        UpSample(field.octave[b + 1], x, y, 2) + UpSample(field.octave[b], x, y, 3);
     }
 }
 

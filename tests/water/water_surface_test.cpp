@@ -79,7 +79,7 @@ TEST_F(SurfaceTest, GridSizeFollowsTheQualityAndClampsOutsideOneToNine)
     struct Case {
         int quality, columns, rows;
     };
-    const Case cases[] = {{-3, 32, 64}, {0, 32, 64}, {1, 32, 64}, {2, 50, 100}, {5, 106, 212},
+    const Case cases[] = {{-3, 32, 64},  {0, 32, 64},   {1, 32, 64},    {2, 50, 100},    {5, 106, 212},
                           {8, 161, 322}, {9, 180, 360}, {10, 180, 360}, {1000, 180, 360}};
     for (const Case& c : cases) {
         int columns = 0, rows = 0;
@@ -111,8 +111,8 @@ TEST_F(SurfaceTest, BuildsItsBuffersWithColoursUpwardNormalsAndSixteenBitIndices
             ASSERT_TRUE(v[k].nx == 0 && v[k].ny == 1 && v[k].nz == 0) << k;
         }
         const auto* index = reinterpret_cast<const uint16_t*>(device.lastIndexMemory->data());
-        const uint16_t firstCell[6] = {0, 1, static_cast<uint16_t>(n), static_cast<uint16_t>(n), 1,
-                                       static_cast<uint16_t>(n + 1)};
+        const uint16_t firstCell[6] = {
+            0, 1, static_cast<uint16_t>(n), static_cast<uint16_t>(n), 1, static_cast<uint16_t>(n + 1)};
         EXPECT_EQ(0, std::memcmp(index, firstCell, sizeof firstCell));
         const size_t last = static_cast<size_t>((n - 1) * (m - 1) - 1) * 6;
         EXPECT_EQ(index[last + 5], n * m - 1);
@@ -236,10 +236,10 @@ void ExpectSameGeometry(const std::vector<WaterVertex>& expected, const WaterVer
 {
     for (size_t k = 0; k < expected.size(); ++k)
         ASSERT_EQ(0, std::memcmp(&expected[k], &actual[k], sizeof(WaterVertex)))
-            << what << ": vertex " << k % columns << "," << k / columns << " is (" << actual[k].x << ","
-            << actual[k].y << "," << actual[k].z << " / " << actual[k].nx << "," << actual[k].ny << ","
-            << actual[k].nz << "), expected (" << expected[k].x << "," << expected[k].y << "," << expected[k].z
-            << " / " << expected[k].nx << "," << expected[k].ny << "," << expected[k].nz << ")";
+            << what << ": vertex " << k % columns << "," << k / columns << " is (" << actual[k].x << "," << actual[k].y
+            << "," << actual[k].z << " / " << actual[k].nx << "," << actual[k].ny << "," << actual[k].nz
+            << "), expected (" << expected[k].x << "," << expected[k].y << "," << expected[k].z << " / "
+            << expected[k].nx << "," << expected[k].ny << "," << expected[k].nz << ")";
 }
 
 TEST_P(SurfaceExactness, EveryQualityAndFrameEqualsTheScalarReference)
@@ -294,10 +294,9 @@ TEST_P(SurfaceExactness, ViewsFromInsideTheSlabGiveFiniteExactVertices)
 {
     auto surface = Make(3);
     surface->Animate();
-    std::vector<Camera> cameras = {
-        LookFrom({0, 1, 0}, {0, 50, 1}),     LookFrom({0, 0.5f, 0}, {0, 0.5f, -10}),
-        LookFrom({0, -2, 0}, {3, -1, -10}),  LookFrom({0, 2.9f, 0}, {1, -40, 0.1f}),
-        LookFrom({5, 10, 5}, {5, 10.5f, -5}), LookFrom({0, -20, 0}, {0, 10, -1})};
+    std::vector<Camera> cameras = {LookFrom({0, 1, 0}, {0, 50, 1}),      LookFrom({0, 0.5f, 0}, {0, 0.5f, -10}),
+                                   LookFrom({0, -2, 0}, {3, -1, -10}),   LookFrom({0, 2.9f, 0}, {1, -40, 0.1f}),
+                                   LookFrom({5, 10, 5}, {5, 10.5f, -5}), LookFrom({0, -20, 0}, {0, 10, -1})};
     std::mt19937 random(11);
     std::uniform_real_distribution<float> spread(-60, 60), height(-8, 12);
     for (int n = 0; n < 60; ++n)
@@ -332,10 +331,7 @@ TEST_P(SurfaceExactness, GridRowsThroughTheEyeAreGuardedOnlyWhereNotFinite)
     D3DXMATRIX parallel;
     D3DXMatrixIdentity(&parallel);
     // (u, v, z, 1) -> (1e5 u, z, 100 v, v - v*): corners (1e5 u, 0, 100 v, v - v*).
-    const D3DXMATRIX throughEye(1e5f, 0, 0, 0,
-                                0, 0, 100, 1,
-                                0, 1, 0, 0,
-                                0, 0, 0, -vStar);
+    const D3DXMATRIX throughEye(1e5f, 0, 0, 0, 0, 0, 100, 1, 0, 1, 0, 0, 0, 0, 0, -vStar);
     for (const D3DXMATRIX& range : {parallel, throughEye}) {
         ASSERT_TRUE(surface->UpdateAndDrawGrid(0, range));
         const WaterVertex* v = Vertices();
@@ -388,8 +384,8 @@ TEST_F(SurfaceTest, BuffersThatFailLeaveTheSurfaceUndrawnAndTheNoiseSequenceInta
     ib.createIndexBuffer = true;
     vbLock.vertexLocksBeforeFailure = 0;
     ibLock.indexLock = true;
-    const Case cases[] = {{"vertex buffer", vb}, {"index buffer", ib}, {"first vertex lock", vbLock},
-                          {"index lock", ibLock}};
+    const Case cases[] = {
+        {"vertex buffer", vb}, {"index buffer", ib}, {"first vertex lock", vbLock}, {"index lock", ibLock}};
 
     crt_srand(0);
     auto healthy = Make(1);

@@ -19,7 +19,7 @@ protected:
         crt_srand(0);
         WaveField::phaseStep = 0;
         water::UseKernels(water::ProcessorRuns(water::KernelLevel::Avx2) ? water::KernelLevel::Avx2
-                                                                          : water::KernelLevel::Generic);
+                                                                         : water::KernelLevel::Generic);
     }
     void TearDown() override { win32::InstallTestClock(nullptr); }
 

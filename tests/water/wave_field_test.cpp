@@ -12,15 +12,9 @@
 namespace {
 
 // Cell e of a tile, row by row.
-int32_t Cell(const int32_t (&tile)[16][16], int e)
-{
-    return tile[e / 16][e % 16];
-}
+int32_t Cell(const int32_t (&tile)[16][16], int e) { return tile[e / 16][e % 16]; }
 
-std::unique_ptr<WaveField> NewField(int windStrength = 50)
-{
-    return std::make_unique<WaveField>(windStrength);
-}
+std::unique_ptr<WaveField> NewField(int windStrength = 50) { return std::make_unique<WaveField>(windStrength); }
 
 TEST_F(WaterTest, NoiseTilesFollowTheSmoothingRuleAndWrapInsideEachTile)
 {
@@ -119,7 +113,8 @@ TEST_F(AnimateTest, AtPhaseZeroEachOctaveBlendsTilesZeroAndOneEqually)
     for (int k = 0; k < 8; ++k) {
         const int32_t a = static_cast<int32_t>(std::lrint(0.5 * std::ldexp(1.0, -k) / (255.0 / 128) * 16384));
         for (int e = 0; e < 256; ++e) {
-            const int32_t expected = ((Cell(field->noiseTiles[0], e) * a) >> 15) + ((Cell(field->noiseTiles[1], e) * a) >> 15);
+            const int32_t expected =
+                ((Cell(field->noiseTiles[0], e) * a) >> 15) + ((Cell(field->noiseTiles[1], e) * a) >> 15);
             ASSERT_EQ(Cell(field->octaveTiles[k], e), expected) << "octave " << k << " cell " << e;
         }
     }
@@ -143,8 +138,9 @@ TEST_F(AnimateTest, TileIndicesWrapAroundTheRing)
     int32_t a[3];
     water::OctaveBlendWeights(0.25f, field->octaveWeights[0], a);
     for (int e = 0; e < 256; ++e) {
-        const int32_t expected = ((Cell(field->noiseTiles[255], e) * a[0]) >> 15)
-            + ((Cell(field->noiseTiles[0], e) * a[1]) >> 15) + ((Cell(field->noiseTiles[1], e) * a[2]) >> 15);
+        const int32_t expected = ((Cell(field->noiseTiles[255], e) * a[0]) >> 15) +
+                                 ((Cell(field->noiseTiles[0], e) * a[1]) >> 15) +
+                                 ((Cell(field->noiseTiles[1], e) * a[2]) >> 15);
         ASSERT_EQ(Cell(field->octaveTiles[0], e), expected) << e;
     }
 }
@@ -198,8 +194,8 @@ TEST_F(WaterTest, AmplitudeScaleKeepsEveryStrengthItCanUse)
     struct Case {
         int stored, used;
     };
-    const Case cases[] = {{0, 0},     {1, 1},     {50, 50},     {101, 101},         {102, 102},
-                          {150, 150}, {159, 159}, {160, 101},   {161, 101},         {1000, 101},
+    const Case cases[] = {{0, 0},     {1, 1},       {50, 50},           {101, 101},    {102, 102},
+                          {150, 150}, {159, 159},   {160, 101},         {161, 101},    {1000, 101},
                           {-1, -1},   {-500, -500}, {INT_MIN, INT_MIN}, {INT_MAX, 101}};
     for (const Case& c : cases) {
         const WaveField field(c.stored);

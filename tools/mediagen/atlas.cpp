@@ -15,7 +15,10 @@ namespace {
 struct Rgb {
     double r, g, b;
 };
-Rgb Mix(Rgb a, Rgb b, double t) { return {mediagen::Mix(a.r, b.r, t), mediagen::Mix(a.g, b.g, t), mediagen::Mix(a.b, b.b, t)}; }
+Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return {mediagen::Mix(a.r, b.r, t), mediagen::Mix(a.g, b.g, t), mediagen::Mix(a.b, b.b, t)};
+}
 Rgb Scale(Rgb a, double s) { return {a.r * s, a.g * s, a.b * s}; }
 
 double Line(double x, double centre, double halfWidth)
@@ -123,7 +126,8 @@ Rgb Sail(double s, double t, double pu, double pv)
     const double tack = std::hypot(s / 0.07, t / 0.22);
     const double clew = std::hypot(s / 0.09, (1.0 - t) / 0.24);
     const double head = std::hypot((1.0 - s) / 0.06, t / 0.7);
-    const double patch = std::max({Smoothstep(1.0, 0.95, tack), Smoothstep(1.0, 0.95, clew), Smoothstep(1.0, 0.95, head)});
+    const double patch =
+        std::max({Smoothstep(1.0, 0.95, tack), Smoothstep(1.0, 0.95, clew), Smoothstep(1.0, 0.95, head)});
     dark = std::max(dark, 0.05 * patch);
     Rgb c = Scale(cloth, 1.0 - dark);
     // Emblem high on the sail: a blue wave under a gull-winged crest.

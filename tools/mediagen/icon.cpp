@@ -30,10 +30,7 @@ struct Shape {
 
 constexpr double kPi = 3.141592653589793;
 
-Rgb Hex(unsigned v)
-{
-    return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
-}
+Rgb Hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
 
 // A rectangle whose top and bottom corners are rounded with their own radii.
 std::vector<Pt> RoundedRect(double x0, double y0, double x1, double y1, double top, double bottom)
@@ -80,23 +77,43 @@ const std::vector<Shape>& Shapes()
 {
     static const std::vector<Shape> shapes = [] {
         std::vector<Shape> s;
-        s.push_back({"sky", RoundedRect(0.04, 0.04, 0.96, 0.96, 0.2, 0.2), {0, 0.04}, {0, kHorizon},
-                     Hex(0x1d5ba6), Hex(0xbfd8e8)});
+        s.push_back({"sky",
+                     RoundedRect(0.04, 0.04, 0.96, 0.96, 0.2, 0.2),
+                     {0, 0.04},
+                     {0, kHorizon},
+                     Hex(0x1d5ba6),
+                     Hex(0xbfd8e8)});
         s.push_back({"sun", Circle({0.25, 0.27}, 0.085), {0, 0.18}, {0, 0.36}, Hex(0xfffbea), Hex(0xffe6ad)});
-        s.push_back({"sea", RoundedRect(0.04, kHorizon, 0.96, 0.96, 0.0, 0.2), {0, kHorizon}, {0, 0.96},
-                     Hex(0x3a86ad), Hex(0x0a3152)});
-        s.push_back({"wake", {{0.22, 0.735}, {0.82, 0.735}, {0.75, 0.765}, {0.30, 0.765}}, {0, 0.735}, {0, 0.765},
-                     Hex(0xd8ebf3), Hex(0x8fbfd8)});
-        s.push_back({"mast", {{0.525, 0.09}, {0.548, 0.09}, {0.548, 0.63}, {0.525, 0.63}}, {0, 0}, {0, 1},
-                     Hex(0x39414e), Hex(0x39414e)});
+        s.push_back({"sea",
+                     RoundedRect(0.04, kHorizon, 0.96, 0.96, 0.0, 0.2),
+                     {0, kHorizon},
+                     {0, 0.96},
+                     Hex(0x3a86ad),
+                     Hex(0x0a3152)});
+        s.push_back({"wake",
+                     {{0.22, 0.735}, {0.82, 0.735}, {0.75, 0.765}, {0.30, 0.765}},
+                     {0, 0.735},
+                     {0, 0.765},
+                     Hex(0xd8ebf3),
+                     Hex(0x8fbfd8)});
+        s.push_back({"mast",
+                     {{0.525, 0.09}, {0.548, 0.09}, {0.548, 0.63}, {0.525, 0.63}},
+                     {0, 0},
+                     {0, 1},
+                     Hex(0x39414e),
+                     Hex(0x39414e)});
         std::vector<Pt> main = {{0.548, 0.11}, {0.548, 0.60}, {0.81, 0.60}};
         AppendCurve(&main, {0.81, 0.60}, {0.75, 0.30}, {0.548, 0.11});
         s.push_back({"mainsail", main, {0.548, 0}, {0.81, 0}, Hex(0xffffff), Hex(0xd5dbe2)});
         std::vector<Pt> jib = {{0.50, 0.17}, {0.19, 0.60}, {0.48, 0.60}};
         AppendCurve(&jib, {0.48, 0.60}, {0.515, 0.40}, {0.50, 0.17});
         s.push_back({"jib", jib, {0.19, 0}, {0.51, 0}, Hex(0xe2e7ed), Hex(0xffffff)});
-        s.push_back({"hull", {{0.15, 0.625}, {0.87, 0.625}, {0.78, 0.725}, {0.26, 0.725}}, {0, 0.625}, {0, 0.725},
-                     Hex(0x2c3441), Hex(0x10151d)});
+        s.push_back({"hull",
+                     {{0.15, 0.625}, {0.87, 0.625}, {0.78, 0.725}, {0.26, 0.725}},
+                     {0, 0.625},
+                     {0, 0.725},
+                     Hex(0x2c3441),
+                     Hex(0x10151d)});
         return s;
     }();
     return shapes;
@@ -168,10 +185,7 @@ std::vector<uint8_t> RenderIcon(int size)
     return rgba;
 }
 
-std::vector<uint8_t> IconPng(int size)
-{
-    return EncodePngRgba(size, size, RenderIcon(size));
-}
+std::vector<uint8_t> IconPng(int size) { return EncodePngRgba(size, size, RenderIcon(size)); }
 
 std::vector<uint8_t> IconFile()
 {
@@ -191,7 +205,7 @@ std::vector<uint8_t> IconFile()
         out.push_back(static_cast<uint8_t>(size >= 256 ? 0 : size));
         out.push_back(0); // no palette
         out.push_back(0);
-        AppendLe(&out, 1, 2);  // planes
+        AppendLe(&out, 1, 2); // planes
         AppendLe(&out, 32, 2); // bits per pixel
         AppendLe(&out, static_cast<uint32_t>(images[i].size()), 4);
         AppendLe(&out, offset, 4);
@@ -204,9 +218,10 @@ std::vector<uint8_t> IconFile()
 
 std::string IconSvg()
 {
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
-                      "  <title>Tidewander</title>\n  <defs>\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n"
+        "  <title>Tidewander</title>\n  <defs>\n";
     char line[256];
     auto coord = [](double v) {
         char text[32];
@@ -214,9 +229,10 @@ std::string IconSvg()
         return std::string(text);
     };
     for (const Shape& s : Shapes()) {
-        std::snprintf(line, sizeof line,
-                      "    <linearGradient id=\"%s\" gradientUnits=\"userSpaceOnUse\" x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\">\n",
-                      s.name, coord(s.g0.x).c_str(), coord(s.g0.y).c_str(), coord(s.g1.x).c_str(), coord(s.g1.y).c_str());
+        std::snprintf(
+            line, sizeof line,
+            "    <linearGradient id=\"%s\" gradientUnits=\"userSpaceOnUse\" x1=\"%s\" y1=\"%s\" x2=\"%s\" y2=\"%s\">\n",
+            s.name, coord(s.g0.x).c_str(), coord(s.g0.y).c_str(), coord(s.g1.x).c_str(), coord(s.g1.y).c_str());
         svg += line;
         svg += "      <stop offset=\"0\" stop-color=\"" + Hex6(s.c0) + "\"/>\n";
         svg += "      <stop offset=\"1\" stop-color=\"" + Hex6(s.c1) + "\"/>\n    </linearGradient>\n";

@@ -75,7 +75,8 @@ int main(int argc, char** argv)
         return Generate(argv[2], argc >= 4 ? argv[3] : "") ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "preview") == 0)
         return RenderPreviews(argv[2], argv[3]) ? 0 : 1;
-    std::fprintf(stderr, "usage: mediagen generate DIR [sky|atlas|mesh|sound|effect|icon]\n"
-                         "       mediagen preview MEDIA_DIR OUT_DIR\n");
+    std::fprintf(stderr,
+                 "usage: mediagen generate DIR [sky|atlas|mesh|sound|effect|icon]\n"
+                 "       mediagen preview MEDIA_DIR OUT_DIR\n");
     return 2;
 }

@@ -36,15 +36,9 @@ uint32_t Random::Next()
     return static_cast<uint32_t>((state * 0x2545f4914f6cdd1dULL) >> 32);
 }
 
-double Random::Uniform()
-{
-    return Next() / 4294967296.0;
-}
+double Random::Uniform() { return Next() / 4294967296.0; }
 
-double Random::Range(double low, double high)
-{
-    return low + (high - low) * Uniform();
-}
+double Random::Range(double low, double high) { return low + (high - low) * Uniform(); }
 
 double Random::Gaussian()
 {
@@ -54,10 +48,7 @@ double Random::Gaussian()
 
 namespace {
 
-double Fade(double t)
-{
-    return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
-}
+double Fade(double t) { return t * t * t * (t * (t * 6.0 - 15.0) + 10.0); }
 
 int32_t Wrap(int32_t i, int32_t period)
 {
@@ -75,8 +66,8 @@ double Gradient2(int32_t ix, int32_t iy, uint32_t seed, double dx, double dy)
 
 double Gradient3(int32_t ix, int32_t iy, int32_t iz, uint32_t seed, double dx, double dy, double dz)
 {
-    static const double dirs[12][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1}, {-1, 0, 1},
-                                       {1, 0, -1}, {-1, 0, -1}, {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}};
+    static const double dirs[12][3] = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                       {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1}, {0, -1, -1}};
     const double* g = dirs[Hash(ix, iy, iz, seed) % 12U];
     return g[0] * dx + g[1] * dy + g[2] * dz;
 }
@@ -150,14 +141,8 @@ double Smoothstep(double edge0, double edge1, double x)
     return t * t * (3.0 - 2.0 * t);
 }
 
-double Clamp(double x, double low, double high)
-{
-    return x < low ? low : (x > high ? high : x);
-}
+double Clamp(double x, double low, double high) { return x < low ? low : (x > high ? high : x); }
 
-double Mix(double a, double b, double t)
-{
-    return a + (b - a) * t;
-}
+double Mix(double a, double b, double t) { return a + (b - a) * t; }
 
 } // namespace mediagen

@@ -62,7 +62,7 @@ struct BoxSide {
     P3 p1, p2, p3;
 };
 const BoxSide kBox[6] = {
-    {1, {-1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}}, {0, {1, 1, -1}, {1, -1, -1}, {1, 1, 1}},
+    {1, {-1, 1, 1}, {-1, -1, 1}, {-1, 1, -1}},  {0, {1, 1, -1}, {1, -1, -1}, {1, 1, 1}},
     {3, {1, -1, -1}, {-1, -1, -1}, {1, -1, 1}}, {2, {-1, 1, 1}, {-1, 1, -1}, {1, 1, 1}},
     {4, {-1, 1, -1}, {-1, -1, -1}, {1, 1, -1}}, {5, {1, 1, 1}, {1, -1, 1}, {-1, 1, 1}},
 };
@@ -136,7 +136,10 @@ struct Frame {
     int width, height;
     std::vector<Colour> colour;
     std::vector<double> depth;
-    Frame(int w, int h) : width(w), height(h), colour(static_cast<size_t>(w) * h), depth(static_cast<size_t>(w) * h, 1e30) {}
+    Frame(int w, int h)
+        : width(w), height(h), colour(static_cast<size_t>(w) * h), depth(static_cast<size_t>(w) * h, 1e30)
+    {
+    }
 };
 
 void DrawBackground(Frame& f, const Camera& cam, const SkyMedia& sky, bool sea)
@@ -150,7 +153,8 @@ void DrawBackground(Frame& f, const Camera& cam, const SkyMedia& sky, bool sea)
                 const double t = -cam.eye.y / d.y;
                 const P3 hit = cam.eye + d * t;
                 const double e = 0.16;
-                const double n1 = Fbm2(hit.x * 0.11, hit.z * 0.2, 5, 7U), n2 = Fbm2(hit.x * 0.11 + 9.0, hit.z * 0.2 - 4.0, 5, 8U);
+                const double n1 = Fbm2(hit.x * 0.11, hit.z * 0.2, 5, 7U),
+                             n2 = Fbm2(hit.x * 0.11 + 9.0, hit.z * 0.2 - 4.0, 5, 8U);
                 const P3 n = Unit(P3{e * n1, 1.0, e * n2});
                 const P3 r = d - n * (2.0 * Dot(d, n));
                 const P3 refl = r.y > 0.02 ? r : Unit(P3{r.x, 0.02, r.z});
@@ -177,8 +181,8 @@ void DrawMesh(Frame& f, const Camera& cam, const Mesh& mesh, const Image& atlas,
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
         const P3 p = P3{mesh.positions[i][0], mesh.positions[i][1], mesh.positions[i][2]} + offset - cam.eye;
         const double z = Dot(p, cam.forward);
-        proj[i] = {0.5 * f.width + cam.focal * Dot(p, cam.right) / z, 0.5 * f.height - cam.focal * Dot(p, cam.up) / z, z,
-                   z > 0.5};
+        proj[i] = {0.5 * f.width + cam.focal * Dot(p, cam.right) / z, 0.5 * f.height - cam.focal * Dot(p, cam.up) / z,
+                   z, z > 0.5};
     }
     for (const auto& face : mesh.faces) {
         const Projected& a = proj[face[0]];
@@ -279,7 +283,8 @@ bool RenderPreviews(const std::string& mediaDir, const std::string& outDir)
         for (int x = 0; x < panorama.width; ++x) {
             const double lon = (x + 0.5) / panorama.width * 2.0 * 3.141592653589793;
             const double lat = (0.5 - (y + 0.5) / panorama.height) * 3.141592653589793;
-            const Colour c = SampleBox(sky, P3{std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)});
+            const Colour c =
+                SampleBox(sky, P3{std::cos(lat) * std::sin(lon), std::sin(lat), -std::cos(lat) * std::cos(lon)});
             panorama.Set(x, y, c.r, c.g, c.b);
         }
     bool ok = Save(outDir + "/sky_box_panorama.png", panorama);

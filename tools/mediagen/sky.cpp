@@ -22,25 +22,13 @@ Vec3 Normalize(Vec3 v)
     return {v.x / l, v.y / l, v.z / l};
 }
 
-double Dot(Vec3 a, Vec3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 Lerp(Vec3 a, Vec3 b, double t)
-{
-    return {Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t)};
-}
+Vec3 Lerp(Vec3 a, Vec3 b, double t) { return {Mix(a.x, b.x, t), Mix(a.y, b.y, t), Mix(a.z, b.z, t)}; }
 
-Vec3 Scale(Vec3 a, double s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
+Vec3 Scale(Vec3 a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
-Vec3 Add(Vec3 a, Vec3 b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
+Vec3 Add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 constexpr uint32_t kCloudSeed = 107;
 
@@ -92,7 +80,8 @@ double CloudThickness(double x, double z, int octaves)
     const double cumulus = heaps * 0.85 + turrets * 0.45 + 0.4 * detail - 0.36;
     // Stratocumulus: a layer of merged rolls with gaps.
     const double rolls = 0.5 + 0.5 * Fbm2(wx * 1.1, wz * 1.6, std::min(octaves, 4), kCloudSeed + 4);
-    const double stratocumulus = rolls * (0.75 + 0.5 * Puffs(wx * 1.4, wz * 2.0, kCloudSeed + 7, 0.9)) + 0.35 * detail - 0.8;
+    const double stratocumulus =
+        rolls * (0.75 + 0.5 * Puffs(wx * 1.4, wz * 2.0, kCloudSeed + 7, 0.9)) + 0.35 * detail - 0.8;
     // Fade in over a small margin so stray specks of detail do not dot the clear sky.
     const double value = Mix(cumulus, stratocumulus, strato);
     return std::max(0.0, value - 0.015) * Smoothstep(0.015, 0.09, value) * 3.0;
@@ -151,10 +140,7 @@ CloudSample ShadeClouds(Vec3 dir, Vec3 sun)
 
 } // namespace
 
-Vec3 SunDirection()
-{
-    return Normalize(Vec3{-0.92, 0.66, 0.21});
-}
+Vec3 SunDirection() { return Normalize(Vec3{-0.92, 0.66, 0.21}); }
 
 namespace {
 
@@ -172,12 +158,13 @@ Vec3 SkyAbove(Vec3 dir)
     const double cosSun = Dot(dir, sun);
     const double angle = std::acos(Clamp(cosSun, -1.0, 1.0));
     const Vec3 warm = {1.0, 0.86, 0.62};
-    const double glow = 0.22 * std::pow(std::max(0.0, cosSun), 4.0) + 0.55 * std::exp(-angle * 9.0) +
-                        1.6 * std::exp(-angle * 40.0);
+    const double glow =
+        0.22 * std::pow(std::max(0.0, cosSun), 4.0) + 0.55 * std::exp(-angle * 9.0) + 1.6 * std::exp(-angle * 40.0);
     sky = Add(sky, Scale(warm, glow));
     // Warm haze along the horizon on the sun's side.
-    const double az = std::max(0.0, (dir.x * sun.x + dir.z * sun.z) /
-                                         std::sqrt(std::max(1e-12, (dir.x * dir.x + dir.z * dir.z) * (sun.x * sun.x + sun.z * sun.z))));
+    const double az = std::max(
+        0.0, (dir.x * sun.x + dir.z * sun.z) /
+                 std::sqrt(std::max(1e-12, (dir.x * dir.x + dir.z * dir.z) * (sun.x * sun.x + sun.z * sun.z))));
     sky = Add(sky, Scale(Vec3{0.16, 0.10, 0.02}, std::pow(az, 3.0) * std::pow(1.0 - up, 6.0)));
     // The sun disc, mostly veiled.
     const double disc = Smoothstep(0.0105, 0.0085, angle);
@@ -209,8 +196,8 @@ Vec3 SkyRadiance(Vec3 direction)
     if (depth >= 0.5)
         return below;
     const Vec3 litWater = {0.53, 0.71, 0.47};
-    const Vec3 reflected = Add(Scale(SkyAbove(Normalize(Vec3{dir.x, depth, dir.z})), 224.0 / 255.0),
-                               Scale(litWater, 31.0 / 255.0));
+    const Vec3 reflected =
+        Add(Scale(SkyAbove(Normalize(Vec3{dir.x, depth, dir.z})), 224.0 / 255.0), Scale(litWater, 31.0 / 255.0));
     return Lerp(reflected, below, Smoothstep(0.02, 0.5, depth));
 }
 
@@ -249,7 +236,8 @@ Image RenderSkyFace(int face, int size)
                     sum = Scale(sum, 1.0 / (kSub * kSub));
                     // Soft shoulder keeps the sun's glow from clipping hard.
                     auto tone = [](double v) { return v < 0.8 ? v : 0.8 + 0.2 * (1.0 - std::exp(-(v - 0.8) * 5.0)); };
-                    const double dither = ((Hash(x, y, 900U + static_cast<uint32_t>(face)) & 0xffffU) / 65536.0 - 0.5) / 255.0;
+                    const double dither =
+                        ((Hash(x, y, 900U + static_cast<uint32_t>(face)) & 0xffffU) / 65536.0 - 0.5) / 255.0;
                     image.Set(x, y, tone(sum.x) + dither, tone(sum.y) + dither, tone(sum.z) + dither);
                 }
             }

@@ -38,12 +38,12 @@ struct Svf {
 };
 
 struct Breaker {
-    double crash;    // seconds into the loop where the lip hits the water
+    double crash; // seconds into the loop where the lip hits the water
     double strength; // relative loudness
-    double rise;     // how long the wave swells and rumbles before it breaks, seconds
-    double length;   // how long the wash runs out, seconds
-    double tone;     // brightness of the break and its hiss (scales their filters)
-    double decay;    // how fast the crash itself dies away, seconds
+    double rise; // how long the wave swells and rumbles before it breaks, seconds
+    double length; // how long the wash runs out, seconds
+    double tone; // brightness of the break and its hiss (scales their filters)
+    double decay; // how fast the crash itself dies away, seconds
 };
 
 // Two different waves: a bright, long-running one, and a deeper one that swells longer and runs out sooner.
@@ -60,10 +60,7 @@ double SinceCrash(double t, double crash)
     return d;
 }
 
-double White(const std::vector<double>& noise, int i)
-{
-    return noise[static_cast<size_t>(i % kSamples)];
-}
+double White(const std::vector<double>& noise, int i) { return noise[static_cast<size_t>(i % kSamples)]; }
 
 } // namespace
 
@@ -122,7 +119,8 @@ std::vector<uint8_t> SurfWave()
         roarLow.Run(White(noiseA, i), 110.0, 0.7);
         roarBody.Run(White(noiseA, i + 9000), 420.0, 0.6);
         roarHiss.Run(White(noiseA, i + 31000), 1800.0, 0.6);
-        const double roar = (1.9 * roarLow.lp + 0.55 * roarBody.lp + 0.05 * roarHiss.hp) * swell * (0.8 + 0.4 * washEnv);
+        const double roar =
+            (1.9 * roarLow.lp + 0.55 * roarBody.lp + 0.05 * roarHiss.hp) * swell * (0.8 + 0.4 * washEnv);
 
         rumble.Run(White(noiseB, i), rumbleCutoff, 0.8);
         crashBand.Run(White(noiseB, i + 4000), 950.0 * crashBright, 0.55);
@@ -137,7 +135,8 @@ std::vector<uint8_t> SurfWave()
         if (draw < chance)
             crackle = std::max(crackle, 0.35 + 0.65 * draw / chance);
         fizzBand.Run(White(noiseD, i) * crackle, 3000.0, 0.5);
-        const double wash = washEnv * (0.55 * washHigh.hp + 0.35 * washBody.bp) + 0.3 * fizzBand.bp * std::min(1.0, washEnv);
+        const double wash =
+            washEnv * (0.55 * washHigh.hp + 0.35 * washBody.bp) + 0.3 * fizzBand.bp * std::min(1.0, washEnv);
 
         const double raw = roar * 0.22 + rumble.lp * rumbleEnv * 0.8 + crash * 0.55 + wash * 0.5;
         // Air and distance soften the top of the spectrum.

@@ -69,8 +69,7 @@ std::vector<uint32_t> FaceList(const Mesh& m)
     return list;
 }
 
-template <size_t N>
-std::vector<float> Flatten(const std::vector<std::array<float, N>>& values)
+template <size_t N> std::vector<float> Flatten(const std::vector<std::array<float, N>>& values)
 {
     std::vector<float> out;
     for (const auto& v : values)
@@ -118,8 +117,7 @@ void Line(std::string& out, int indent, const std::string& text)
     out += "\r\n";
 }
 
-template <size_t N>
-void VectorRows(std::string& out, int indent, const std::vector<std::array<float, N>>& rows)
+template <size_t N> void VectorRows(std::string& out, int indent, const std::vector<std::array<float, N>>& rows)
 {
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string row;

@@ -50,10 +50,7 @@ uint32_t AddVertex(Mesh& m, V3 p, double u, double v)
     return static_cast<uint32_t>(m.positions.size() - 1);
 }
 
-void AddFace(Mesh& m, uint32_t a, uint32_t b, uint32_t c)
-{
-    m.faces.push_back({a, b, c});
-}
+void AddFace(Mesh& m, uint32_t a, uint32_t b, uint32_t c) { m.faces.push_back({a, b, c}); }
 
 double MapU(const AtlasRect& r, double s) { return Lerp(r.u0, r.u1, s); }
 double MapV(const AtlasRect& r, double t) { return Lerp(r.v0, r.v1, t); }
@@ -109,24 +106,25 @@ void AddBar(Mesh& m, V3 p0, V3 p1, double half, const AtlasRect& r, int sides = 
 
 // An open tube with a seam column, `sides` around and `rings` along; radius(k)
 // gives the pair of radii (across, fore-and-aft) at ring k.
-void AddTube(Mesh& m, const std::vector<V3>& centres, int sides, const std::function<std::array<double, 2>(int)>& radius,
-             const AtlasRect& r)
+void AddTube(Mesh& m, const std::vector<V3>& centres, int sides,
+             const std::function<std::array<double, 2>(int)>& radius, const AtlasRect& r)
 {
     const int rings = static_cast<int>(centres.size());
-    AddGrid(m, rings, sides + 1,
-            [&](int i, int j) {
-                const V3 along = Unit(i + 1 < rings ? centres[i + 1] - centres[i] : centres[i] - centres[i - 1]);
-                const V3 helper = std::fabs(along.y) < 0.9 ? V3{0, 1, 0} : V3{0, 0, 1};
-                const V3 e1 = Unit(Cross(helper, along));
-                const V3 e2 = Unit(Cross(along, e1));
-                const double a = 2.0 * kPi * j / sides;
-                const auto rad = radius(i);
-                return centres[i] + e1 * (std::cos(a) * rad[0]) + e2 * (std::sin(a) * rad[1]);
-            },
-            [&](int i, int j) {
-                return std::array<double, 2>{MapU(r, static_cast<double>(j) / sides),
-                                             MapV(r, static_cast<double>(i) / std::max(1, rings - 1))};
-            });
+    AddGrid(
+        m, rings, sides + 1,
+        [&](int i, int j) {
+            const V3 along = Unit(i + 1 < rings ? centres[i + 1] - centres[i] : centres[i] - centres[i - 1]);
+            const V3 helper = std::fabs(along.y) < 0.9 ? V3{0, 1, 0} : V3{0, 0, 1};
+            const V3 e1 = Unit(Cross(helper, along));
+            const V3 e2 = Unit(Cross(along, e1));
+            const double a = 2.0 * kPi * j / sides;
+            const auto rad = radius(i);
+            return centres[i] + e1 * (std::cos(a) * rad[0]) + e2 * (std::sin(a) * rad[1]);
+        },
+        [&](int i, int j) {
+            return std::array<double, 2>{MapU(r, static_cast<double>(j) / sides),
+                                         MapV(r, static_cast<double>(i) / std::max(1, rings - 1))};
+        });
 }
 
 void ComputeNormals(Mesh& m)
@@ -194,10 +192,7 @@ V3 HullPoint(double xi, double theta, double side)
 
 constexpr double kPaintTop = 16.2, kPaintBottom = 6.7;
 
-double HullV(double y)
-{
-    return MapV(kAtlasHull, std::clamp((kPaintTop - y) / (kPaintTop - kPaintBottom), 0.0, 1.0));
-}
+double HullV(double y) { return MapV(kAtlasHull, std::clamp((kPaintTop - y) / (kPaintTop - kPaintBottom), 0.0, 1.0)); }
 
 double DeckY(double xi, double x)
 {
@@ -218,19 +213,20 @@ void BuildHull(Mesh& m)
     const double edges[kStrakes + 1] = {0.0, 0.13, 0.27, 0.42, 0.56, 0.70, 0.85, 1.0};
     for (int side = -1; side <= 1; side += 2) {
         for (int k = 0; k < kStrakes; ++k) {
-            AddGrid(m, kStations, 2,
-                    [&](int i, int j) {
-                        const double xi = static_cast<double>(i) / (kStations - 1);
-                        V3 p = HullPoint(xi, edges[k + j], side);
-                        if (j == 1 && k + 1 < kStrakes) // the lower edge laps over the next strake
-                            p.x += side * 0.07 * std::min(1.0, HalfBeam(xi));
-                        return p;
-                    },
-                    [&](int i, int j) {
-                        const double xi = static_cast<double>(i) / (kStations - 1);
-                        return std::array<double, 2>{MapU(kAtlasHull, 0.02 + 0.96 * xi),
-                                                     HullV(HullPoint(xi, edges[k + j], side).y)};
-                    });
+            AddGrid(
+                m, kStations, 2,
+                [&](int i, int j) {
+                    const double xi = static_cast<double>(i) / (kStations - 1);
+                    V3 p = HullPoint(xi, edges[k + j], side);
+                    if (j == 1 && k + 1 < kStrakes) // the lower edge laps over the next strake
+                        p.x += side * 0.07 * std::min(1.0, HalfBeam(xi));
+                    return p;
+                },
+                [&](int i, int j) {
+                    const double xi = static_cast<double>(i) / (kStations - 1);
+                    return std::array<double, 2>{MapU(kAtlasHull, 0.02 + 0.96 * xi),
+                                                 HullV(HullPoint(xi, edges[k + j], side).y)};
+                });
         }
     }
     // Transom: the stern section closed by a strip across; both sides meet in one keel point.
@@ -253,28 +249,30 @@ void BuildHull(Mesh& m)
 void BuildDeck(Mesh& m)
 {
     constexpr int across = 5;
-    AddGrid(m, kStations, across,
-            [&](int i, int j) {
-                const double xi = static_cast<double>(i) / (kStations - 1);
-                const double x = HalfBeam(xi) * (-1.0 + 2.0 * j / (across - 1)) * 0.985;
-                return V3{x, DeckY(xi, x), StationZ(xi)};
-            },
-            [&](int i, int j) {
-                const double xi = static_cast<double>(i) / (kStations - 1);
-                const double across01 = 0.5 + 0.5 * (HalfBeam(xi) / kHalfBeam) * (-1.0 + 2.0 * j / (across - 1));
-                return std::array<double, 2>{MapU(kAtlasDeck, 0.01 + 0.98 * xi), MapV(kAtlasDeck, across01)};
-            });
+    AddGrid(
+        m, kStations, across,
+        [&](int i, int j) {
+            const double xi = static_cast<double>(i) / (kStations - 1);
+            const double x = HalfBeam(xi) * (-1.0 + 2.0 * j / (across - 1)) * 0.985;
+            return V3{x, DeckY(xi, x), StationZ(xi)};
+        },
+        [&](int i, int j) {
+            const double xi = static_cast<double>(i) / (kStations - 1);
+            const double across01 = 0.5 + 0.5 * (HalfBeam(xi) / kHalfBeam) * (-1.0 + 2.0 * j / (across - 1));
+            return std::array<double, 2>{MapU(kAtlasDeck, 0.01 + 0.98 * xi), MapV(kAtlasDeck, across01)};
+        });
     // Toe rails along the sheer.
     for (int side = -1; side <= 1; side += 2)
-        AddGrid(m, kStations, 2,
-                [&](int i, int j) {
-                    const double xi = static_cast<double>(i) / (kStations - 1);
-                    return V3{side * HalfBeam(xi), Sheer(xi) + 0.55 * j, StationZ(xi)};
-                },
-                [&](int i, int j) {
-                    return std::array<double, 2>{MapU(kAtlasVarnish, static_cast<double>(i) / (kStations - 1)),
-                                                 MapV(kAtlasVarnish, 0.2 + 0.6 * j)};
-                });
+        AddGrid(
+            m, kStations, 2,
+            [&](int i, int j) {
+                const double xi = static_cast<double>(i) / (kStations - 1);
+                return V3{side * HalfBeam(xi), Sheer(xi) + 0.55 * j, StationZ(xi)};
+            },
+            [&](int i, int j) {
+                return std::array<double, 2>{MapU(kAtlasVarnish, static_cast<double>(i) / (kStations - 1)),
+                                             MapV(kAtlasVarnish, 0.2 + 0.6 * j)};
+            });
 }
 
 constexpr double kCabinAft = -15.5;
@@ -296,23 +294,25 @@ void BuildCabin(Mesh& m)
         return V3{side * (w - 0.55), kCabinTop, topZ(i)};
     };
     for (int side = -1; side <= 1; side += 2)
-        AddGrid(m, stations, 2, [&](int i, int j) { return corner(i, side, j); },
-                [&](int i, int j) {
-                    return std::array<double, 2>{MapU(kAtlasCabin, static_cast<double>(i) / (stations - 1)),
-                                                 MapV(kAtlasCabin, j ? 0.0 : 1.0)};
-                });
+        AddGrid(
+            m, stations, 2, [&](int i, int j) { return corner(i, side, j); },
+            [&](int i, int j) {
+                return std::array<double, 2>{MapU(kAtlasCabin, static_cast<double>(i) / (stations - 1)),
+                                             MapV(kAtlasCabin, j ? 0.0 : 1.0)};
+            });
     // Cabin top, cambered, in white non-skid.
     constexpr int across = 5;
-    AddGrid(m, stations, across,
-            [&](int i, int j) {
-                const double w = CabinHalfWidth(stationZ(i)) - 0.55;
-                const double f = -1.0 + 2.0 * j / (across - 1);
-                return V3{w * f, kCabinTop + 0.42 * (1.0 - f * f), topZ(i)};
-            },
-            [&](int i, int j) {
-                return std::array<double, 2>{MapU(kAtlasWhite, static_cast<double>(i) / (stations - 1)),
-                                             MapV(kAtlasWhite, static_cast<double>(j) / (across - 1))};
-            });
+    AddGrid(
+        m, stations, across,
+        [&](int i, int j) {
+            const double w = CabinHalfWidth(stationZ(i)) - 0.55;
+            const double f = -1.0 + 2.0 * j / (across - 1);
+            return V3{w * f, kCabinTop + 0.42 * (1.0 - f * f), topZ(i)};
+        },
+        [&](int i, int j) {
+            return std::array<double, 2>{MapU(kAtlasWhite, static_cast<double>(i) / (stations - 1)),
+                                         MapV(kAtlasWhite, static_cast<double>(j) / (across - 1))};
+        });
     // Front and back faces.
     for (int end = 0; end < 2; ++end) {
         const int i = end ? stations - 1 : 0;
@@ -343,10 +343,11 @@ void BuildKeel(Mesh& m)
         return V3{side * thick * 0.5, spanY[level], trail[level] + chord * c};
     };
     const uint32_t grid = static_cast<uint32_t>(m.positions.size());
-    AddGrid(m, 3, around + 1, [&](int i, int j) { return foil(i, j % around); },
-            [&](int i, int j) {
-                return std::array<double, 2>{MapU(kAtlasDark, static_cast<double>(j) / around), MapV(kAtlasDark, i / 2.0)};
-            });
+    AddGrid(
+        m, 3, around + 1, [&](int i, int j) { return foil(i, j % around); },
+        [&](int i, int j) {
+            return std::array<double, 2>{MapU(kAtlasDark, static_cast<double>(j) / around), MapV(kAtlasDark, i / 2.0)};
+        });
     // The foot is fanned from the trailing edge's corner, which it shares with the side.
     const uint32_t base = static_cast<uint32_t>(m.positions.size()) - 1;
     for (int j = 1; j < around; ++j)
@@ -357,9 +358,9 @@ void BuildKeel(Mesh& m)
 }
 
 struct Rig {
-    double mastZ;      // the mast's centre, fore and aft
-    V3 boomEnd;        // the boom's outer end, on its axis
-    double boomY;      // the boom's axis height
+    double mastZ; // the mast's centre, fore and aft
+    V3 boomEnd; // the boom's outer end, on its axis
+    double boomY; // the boom's axis height
 };
 
 void BuildRigAndFittings(Mesh& m, const Rig& rig)
@@ -370,13 +371,17 @@ void BuildRigAndFittings(Mesh& m, const Rig& rig)
     const std::vector<V3> mast = {{0, mastBase, rig.mastZ}, {0, kSpreaderY, rig.mastZ}, {0, kMastTop - 0.3, rig.mastZ}};
     constexpr int kMastSides = 9;
     const uint32_t mastBaseIndex = static_cast<uint32_t>(m.positions.size());
-    AddTube(m, mast, kMastSides,
-            [](int i) { return i < 2 ? std::array<double, 2>{0.42, 0.62} : std::array<double, 2>{0.30, 0.44}; },
-            kAtlasMetal);
+    AddTube(
+        m, mast, kMastSides,
+        [](int i) {
+            return i < 2 ? std::array<double, 2>{0.42, 0.62} : std::array<double, 2>{0.30, 0.44};
+        },
+        kAtlasMetal);
     // Masthead cap on the tube's top ring.
     {
         const uint32_t ring = mastBaseIndex + 2 * (kMastSides + 1);
-        const uint32_t centre = AddVertex(m, V3{0, kMastTop, rig.mastZ}, MapU(kAtlasMetal, 0.5), MapV(kAtlasMetal, 1.0));
+        const uint32_t centre =
+            AddVertex(m, V3{0, kMastTop, rig.mastZ}, MapU(kAtlasMetal, 0.5), MapV(kAtlasMetal, 1.0));
         for (int j = 0; j < kMastSides; ++j)
             AddFace(m, centre, ring + j, ring + j + 1);
     }
@@ -387,7 +392,12 @@ void BuildRigAndFittings(Mesh& m, const Rig& rig)
 
     // Standing rigging as thin tubes.
     auto wire = [&](V3 a, V3 b) {
-        AddTube(m, {a, b}, 4, [](int) { return std::array<double, 2>{0.06, 0.06}; }, kAtlasMetal);
+        AddTube(
+            m, {a, b}, 4,
+            [](int) {
+                return std::array<double, 2>{0.06, 0.06};
+            },
+            kAtlasMetal);
     };
     const double chainZ = rig.mastZ - 0.6;
     const double chainXi = XiAt(chainZ);
@@ -417,8 +427,8 @@ void BuildRigAndFittings(Mesh& m, const Rig& rig)
     // Bow pulpit and stern pushpit rails.
     const double bowXi = 0.93, sternXi = 0.03;
     const double bowHalf = HalfBeam(bowXi) - 0.3, sternHalf = HalfBeam(sternXi) - 0.5;
-    AddBar(m, V3{-bowHalf, DeckY(bowXi, bowHalf) + 2.4, StationZ(bowXi)}, V3{bowHalf, DeckY(bowXi, bowHalf) + 2.4, StationZ(bowXi)},
-           0.06, kAtlasMetal, 4);
+    AddBar(m, V3{-bowHalf, DeckY(bowXi, bowHalf) + 2.4, StationZ(bowXi)},
+           V3{bowHalf, DeckY(bowXi, bowHalf) + 2.4, StationZ(bowXi)}, 0.06, kAtlasMetal, 4);
     for (int side = -1; side <= 1; side += 2) {
         AddBar(m, V3{side * bowHalf, DeckY(bowXi, bowHalf), StationZ(bowXi)},
                V3{side * bowHalf, DeckY(bowXi, bowHalf) + 2.4, StationZ(bowXi)}, 0.08, kAtlasMetal, 5);
@@ -444,7 +454,8 @@ void BuildRigAndFittings(Mesh& m, const Rig& rig)
         AddFace(m, a, b, c);
         AddFace(m, a, c, d);
     };
-    flag(V3{0, kMastTop - 0.1, rig.mastZ - 0.3}, V3{0, kMastTop - 1.3, rig.mastZ - 0.3}, V3{0.4, -0.2, -3.2}, kAtlasFlag);
+    flag(V3{0, kMastTop - 0.1, rig.mastZ - 0.3}, V3{0, kMastTop - 1.3, rig.mastZ - 0.3}, V3{0.4, -0.2, -3.2},
+         kAtlasFlag);
     const V3 backstayTop{0, kMastTop - 0.8, rig.mastZ - 0.4}, backstayFoot{0, DeckY(0.01, 0.0) + 0.3, StationZ(0.01)};
     const V3 hoist = backstayFoot + (backstayTop - backstayFoot) * 0.16;
     flag(hoist, backstayFoot + (backstayTop - backstayFoot) * 0.10, V3{0.5, -0.6, -3.6}, kAtlasEnsign);
@@ -458,12 +469,13 @@ void BuildBoom(Mesh& box, Mesh& boom, const Rig& rig)
     constexpr int sides = 12;
     const double r = 0.42;
     const std::vector<V3> rings = {start + dir * 0.6, start + dir * 0.9, rig.boomEnd - dir * 0.3, rig.boomEnd};
-    AddTube(boom, rings, sides,
-            [&](int i) {
-                const double k = (i == 0 || i == 3) ? 0.7 : 1.0;
-                return std::array<double, 2>{r * k, r * k * 1.25};
-            },
-            kAtlasMetal);
+    AddTube(
+        boom, rings, sides,
+        [&](int i) {
+            const double k = (i == 0 || i == 3) ? 0.7 : 1.0;
+            return std::array<double, 2>{r * k, r * k * 1.25};
+        },
+        kAtlasMetal);
     for (int end = 0; end < 2; ++end) {
         const V3 c = end ? rings[3] : rings[0];
         const uint32_t centre = AddVertex(boom, c, MapU(kAtlasMetal, 0.5), MapV(kAtlasMetal, 0.5));

@@ -33,15 +33,15 @@ double HullHeightAtTextureV(double v);
 struct AtlasRect {
     double u0, v0, u1, v1;
 };
-extern const AtlasRect kAtlasHull;      // painted planking, waterline stripes, antifouling
-extern const AtlasRect kAtlasDeck;      // laid deck planks, running along u
-extern const AtlasRect kAtlasSail;      // sail cloth: u along the luff, v along the foot
-extern const AtlasRect kAtlasCabin;     // cabin sides with portlights
-extern const AtlasRect kAtlasVarnish;   // varnished brightwork
-extern const AtlasRect kAtlasMetal;     // spars and stainless fittings
-extern const AtlasRect kAtlasWhite;     // cabin top, non-skid paint
-extern const AtlasRect kAtlasDark;      // keel and rudder, dark antifouling
-extern const AtlasRect kAtlasFlag;      // the burgee
-extern const AtlasRect kAtlasEnsign;    // the ensign
+extern const AtlasRect kAtlasHull; // painted planking, waterline stripes, antifouling
+extern const AtlasRect kAtlasDeck; // laid deck planks, running along u
+extern const AtlasRect kAtlasSail; // sail cloth: u along the luff, v along the foot
+extern const AtlasRect kAtlasCabin; // cabin sides with portlights
+extern const AtlasRect kAtlasVarnish; // varnished brightwork
+extern const AtlasRect kAtlasMetal; // spars and stainless fittings
+extern const AtlasRect kAtlasWhite; // cabin top, non-skid paint
+extern const AtlasRect kAtlasDark; // keel and rudder, dark antifouling
+extern const AtlasRect kAtlasFlag; // the burgee
+extern const AtlasRect kAtlasEnsign; // the ensign
 
 } // namespace mediagen

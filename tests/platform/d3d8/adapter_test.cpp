@@ -9,10 +9,7 @@
 // The CTest environment does not reach the tests yet (only its first entry
 // survives test discovery), so the one system leak of this suite is named here
 // as well as in tests/lsan.supp.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace d3d8test {
 namespace {
@@ -76,10 +73,7 @@ TEST(PlatformHandles, WindowsAndMonitorsMapBothWays)
     EXPECT_EQ(win32::DisplayIndexFromMonitor(nullptr), -1);
 }
 
-TEST(Direct3DCreate8, RefusesOtherSdkVersions)
-{
-    EXPECT_EQ(Direct3DCreate8(120), nullptr);
-}
+TEST(Direct3DCreate8, RefusesOtherSdkVersions) { EXPECT_EQ(Direct3DCreate8(120), nullptr); }
 
 TEST_F(Adapters, OnePerDisplayWithStableIdentifierAndMonitor)
 {
@@ -159,17 +153,17 @@ TEST_F(Adapters, ChecksAnswerWhatTheBackendCreates)
 
     // Every depth candidate the enumeration tries gets a consistent answer.
     for (D3DFORMAT f : {D3DFMT_D16, D3DFMT_D15S1, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D24X4S4, D3DFMT_D32}) {
-        HRESULT format = d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL,
-                                                D3DRTYPE_SURFACE, f);
+        HRESULT format =
+            d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, f);
         HRESULT match = d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, f);
         EXPECT_EQ(format, match) << f;
         if (f == D3DFMT_D15S1 || f == D3DFMT_D24X4S4) {
             EXPECT_EQ(format, D3DERR_NOTAVAILABLE) << f;
         }
     }
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                     D3DFMT_D16),
-              D3D_OK);
+    EXPECT_EQ(
+        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D16),
+        D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_CUBETEXTURE, D3DFMT_A8R8G8B8),
               D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_DXT1),
@@ -194,10 +188,12 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     const Case cases[] = {
         {"ref type", D3DDEVTYPE_REF, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_NOTAVAILABLE},
         {"no window", D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
-        {"two vp kinds", D3DDEVTYPE_HAL, hwnd, D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
-        {"pure software", D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
-        {"swap effect 0", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING, [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = (D3DSWAPEFFECT)0; },
+        {"two vp kinds", D3DDEVTYPE_HAL, hwnd,
+         D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING, nullptr, D3DERR_INVALIDCALL},
+        {"pure software", D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_SOFTWARE_VERTEXPROCESSING, nullptr,
          D3DERR_INVALIDCALL},
+        {"swap effect 0", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+         [](D3DPRESENT_PARAMETERS& p) { p.SwapEffect = (D3DSWAPEFFECT)0; }, D3DERR_INVALIDCALL},
         {"windowed interval", D3DDEVTYPE_HAL, hwnd, D3DCREATE_HARDWARE_VERTEXPROCESSING,
          [](D3DPRESENT_PARAMETERS& p) { p.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_ONE; },
          D3DERR_INVALIDCALL},
@@ -226,7 +222,9 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     // A 0 x 0 windowed back buffer takes the client size.
     IDirect3DDevice8* dev = nullptr;
     D3DPRESENT_PARAMETERS p = good;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, hwnd, D3DCREATE_PUREDEVICE | D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                                &dev),
+              D3D_OK);
     IDirect3DSurface8* bb = nullptr;
     ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
     D3DSURFACE_DESC d;
@@ -239,5 +237,5 @@ TEST_F(Adapters, CreateDeviceRefusesBadParameters)
     EXPECT_EQ(dev->Release(), 0u);
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

@@ -22,10 +22,7 @@ struct Rgb {
     int r, g, b;
 };
 
-inline Rgb rgb_from_d3dcolor(D3DCOLOR c)
-{
-    return {(int)((c >> 16) & 0xFF), (int)((c >> 8) & 0xFF), (int)(c & 0xFF)};
-}
+inline Rgb rgb_from_d3dcolor(D3DCOLOR c) { return {(int)((c >> 16) & 0xFF), (int)((c >> 8) & 0xFF), (int)(c & 0xFF)}; }
 
 // Whether two colours agree within `tolerance` per channel (8-bit units).
 inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance = 3)
@@ -34,8 +31,8 @@ inline ::testing::AssertionResult Near(Rgb actual, Rgb expected, int tolerance =
         std::abs(actual.b - expected.b) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << "), expected (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ") within " << tolerance;
+                                         << "), expected (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ") within " << tolerance;
 }
 
 // An SDL window for a device, registered as its HWND; false with SDL's reason
@@ -137,4 +134,4 @@ protected:
     D3DPRESENT_PARAMETERS params{};
 };
 
-}  // namespace d3d8test
+} // namespace d3d8test

@@ -13,10 +13,7 @@
 #include "platform/win32/window_handles.h"
 
 // SDL video's D-Bus connection lives as long as libdbus; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -31,7 +28,7 @@ D3DMATRIX perspective(float fovY, float aspect, float zn, float zf)
     return D3DMATRIX{{{xs, 0, 0, 0, 0, ys, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0}}};
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,8 +60,8 @@ int main(int argc, char** argv)
     const int rings = 24, segments = 48;
     IDirect3DVertexBuffer8* vb = nullptr;
     IDirect3DIndexBuffer8* ib = nullptr;
-    device->CreateVertexBuffer((rings + 1) * (segments + 1) * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x52,
-                               D3DPOOL_MANAGED, &vb);
+    device->CreateVertexBuffer((rings + 1) * (segments + 1) * sizeof(Vertex), D3DUSAGE_WRITEONLY, 0x52, D3DPOOL_MANAGED,
+                               &vb);
     device->CreateIndexBuffer(rings * segments * 12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib);
     Vertex* v = nullptr;
     vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0);

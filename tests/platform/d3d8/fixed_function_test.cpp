@@ -9,20 +9,20 @@
 namespace d3d8test {
 namespace {
 
-struct LitVertex {  // FVF 0x52
+struct LitVertex { // FVF 0x52
     float x, y, z, nx, ny, nz;
     D3DCOLOR diffuse;
 };
 
-struct TexVertex {  // FVF 0x102
+struct TexVertex { // FVF 0x102
     float x, y, z, u, v;
 };
 
-struct TexNormalVertex {  // FVF 0x112
+struct TexNormalVertex { // FVF 0x112
     float x, y, z, nx, ny, nz, u, v;
 };
 
-struct ColorTexVertex {  // position + diffuse + one 2D coordinate
+struct ColorTexVertex { // position + diffuse + one 2D coordinate
     float x, y, z;
     D3DCOLOR diffuse;
     float u, v;
@@ -31,8 +31,7 @@ struct ColorTexVertex {  // position + diffuse + one 2D coordinate
 const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 
 // A full-viewport strip at depth z (identity transforms: positions are clip space).
-template <class V, class F>
-void fullQuad(V out[4], float z, F fill)
+template <class V, class F> void fullQuad(V out[4], float z, F fill)
 {
     const float xy[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
     for (int i = 0; i < 4; ++i) {
@@ -89,10 +88,10 @@ TEST_F(FixedFunction, DirectionalLightFollowsTheLightingFormula)
     };
     const float s = std::sqrt(0.5f);
     const Case cases[] = {
-        {0, 0, -1, 0, 1.0f},         // facing the light: full colour
-        {0, s, -s, 0, 1.0f},         // 45 degrees
-        {0, 0, 1, 0, 1.0f},          // facing away: black
-        {0, 0.8f, -0.6f, 0, 0.5f},   // half-bright light at N.L = 0.6
+        {0, 0, -1, 0, 1.0f}, // facing the light: full colour
+        {0, s, -s, 0, 1.0f}, // 45 degrees
+        {0, 0, 1, 0, 1.0f}, // facing away: black
+        {0, 0.8f, -0.6f, 0, 0.5f}, // half-bright light at N.L = 0.6
         {0, 0, 1, 0x00404040, 1.0f}, // away, but lit by the ambient term
     };
     D3DMATERIAL8 m{};
@@ -122,7 +121,7 @@ TEST_F(FixedFunction, SpecularHighlightUsesTheLocalViewer)
         BOOL enable;
     };
     const Case cases[] = {{1.0f, 10, TRUE}, {0.8f, 2, TRUE}, {0.8f, 2, FALSE}, {0.0f, 10, TRUE}};
-    const float L[3] = {0, 0, -1};  // towards the light: light shines along +z
+    const float L[3] = {0, 0, -1}; // towards the light: light shines along +z
     D3DLIGHT8 l = directional(0, 0, 1, 0, 1.0f);
     ASSERT_EQ(device->SetLight(0, &l), D3D_OK);
     ASSERT_EQ(device->LightEnable(0, TRUE), D3D_OK);
@@ -143,7 +142,7 @@ TEST_F(FixedFunction, SpecularHighlightUsesTheLocalViewer)
             float lh = std::sqrt(H[0] * H[0] + H[1] * H[1] + H[2] * H[2]);
             for (int k = 0; k < 3; ++k)
                 H[k] /= lh;
-            float T[3] = {H[1], -H[0], 0};  // perpendicular to H
+            float T[3] = {H[1], -H[0], 0}; // perpendicular to H
             float lt = std::sqrt(T[0] * T[0] + T[1] * T[1]);
             float sn = std::sqrt(1 - c.nDotH * c.nDotH);
             v.nx = c.nDotH * H[0] + sn * T[0] / lt;
@@ -349,7 +348,7 @@ TEST_F(FixedFunction, CullModesDropTheFacingTheyName)
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
     LitVertex tris[6] = {
-        {-1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF}, {0, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF}, {-1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFF},
+        {-1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF}, {0, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF},  {-1, -1, 0.5f, 0, 0, 0, 0xFFFFFFFF},
         {0, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF},  {0, -1, 0.5f, 0, 0, 0, 0xFFFFFFFF}, {1, 1, 0.5f, 0, 0, 0, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
@@ -462,5 +461,5 @@ TEST_F(FixedFunction, FogBlendsTheFogColourByDepth)
     }
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

@@ -97,5 +97,5 @@ TEST_F(FullScreen, LosingTheFocusLosesTheDeviceUntilReset)
     EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

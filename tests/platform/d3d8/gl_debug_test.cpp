@@ -29,5 +29,5 @@ TEST_F(GlErrorDeathTest, AnExpectedErrorIsLeftToTheCaller)
 
 #endif
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

@@ -21,8 +21,7 @@ protected:
         DeviceFixture::TearDown();
     }
     // What `call` writes to stderr with the debug switch set to `value`.
-    template <class F>
-    std::string logged(const char* value, F call)
+    template <class F> std::string logged(const char* value, F call)
     {
         setenv("TIDEWANDER_DEBUG", value, 1);
         testing::internal::CaptureStderr();
@@ -50,8 +49,10 @@ TEST_F(DebugLog, AnUnknownStateValueNamesItsDefault)
     device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     device->SetRenderState(D3DRS_ZFUNC, 77);
     ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE), D3D_OK);
-    LitVertex q[4] = {{-1, 1, 0.5f, 0, 0, 0, 0xFF00FF00}, {1, 1, 0.5f, 0, 0, 0, 0xFF00FF00},
-                      {-1, -1, 0.5f, 0, 0, 0, 0xFF00FF00}, {1, -1, 0.5f, 0, 0, 0, 0xFF00FF00}};
+    LitVertex q[4] = {{-1, 1, 0.5f, 0, 0, 0, 0xFF00FF00},
+                      {1, 1, 0.5f, 0, 0, 0, 0xFF00FF00},
+                      {-1, -1, 0.5f, 0, 0, 0, 0xFF00FF00},
+                      {1, -1, 0.5f, 0, 0, 0, 0xFF00FF00}};
     const std::string log = logged("1", [&] {
         begin();
         for (int i = 0; i < 3; ++i)
@@ -64,5 +65,5 @@ TEST_F(DebugLog, AnUnknownStateValueNamesItsDefault)
     EXPECT_TRUE(Near(center(), {0, 255, 0}));
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

@@ -43,7 +43,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace d3d8test {
 namespace {
 
-struct GridVertex {  // FVF 0x52
+struct GridVertex { // FVF 0x52
     float x, y, z, nx, ny, nz;
     D3DCOLOR color;
 };
@@ -89,7 +89,7 @@ TEST_F(ResourceTest, TextureLevelsLockThroughTextureAndSurface)
 {
     IDirect3DTexture8* t = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
-    ASSERT_EQ(t->GetLevelCount(), 5u);  // 16x4, 8x2, 4x1, 2x1, 1x1
+    ASSERT_EQ(t->GetLevelCount(), 5u); // 16x4, 8x2, 4x1, 2x1, 1x1
     D3DSURFACE_DESC d;
     ASSERT_EQ(t->GetLevelDesc(3, &d), D3D_OK);
     EXPECT_EQ(d.Width, 2u);
@@ -117,7 +117,7 @@ TEST_F(ResourceTest, TextureLevelsLockThroughTextureAndSurface)
     ASSERT_EQ(s->GetContainer(IID_IDirect3DTexture8, reinterpret_cast<void**>(&container)), D3D_OK);
     EXPECT_EQ(container, t);
     container->Release();
-    s->Release();  // the surface counts with its texture
+    s->Release(); // the surface counts with its texture
     EXPECT_EQ(t->Release(), 0u);
 }
 
@@ -267,9 +267,9 @@ TEST_F(ResourceTest, SteadyFrameCompilesAndAllocatesNothing)
     IDirect3DVertexBuffer8* vb = nullptr;
     IDirect3DIndexBuffer8* ib = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(n * n * 28, 0, 0x52, D3DPOOL_MANAGED, &vb), D3D_OK);
-    ASSERT_EQ(device->CreateIndexBuffer((n - 1) * (n - 1) * 12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
-                                        &ib),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateIndexBuffer((n - 1) * (n - 1) * 12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib),
+        D3D_OK);
     WORD* idx = nullptr;
     ASSERT_EQ(ib->Lock(0, 0, reinterpret_cast<BYTE**>(&idx), 0), D3D_OK);
     for (int r = 0; r < n - 1; ++r)
@@ -293,7 +293,12 @@ TEST_F(ResourceTest, SteadyFrameCompilesAndAllocatesNothing)
         GridVertex* v = nullptr;
         vb->Lock(0, 0, reinterpret_cast<BYTE**>(&v), 0);
         for (int i = 0; i < n * n; ++i)
-            v[i] = GridVertex{(i % n) * 2.f / (n - 1) - 1, (i / n) * 2.f / (n - 1) - 1, 0.5f, 0, 0, -1,
+            v[i] = GridVertex{(i % n) * 2.f / (n - 1) - 1,
+                              (i / n) * 2.f / (n - 1) - 1,
+                              0.5f,
+                              0,
+                              0,
+                              -1,
                               D3DCOLOR_ARGB(224, (int)(t * 10) & 0xFF, 255, 170)};
         vb->Unlock();
         device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -395,5 +400,5 @@ TEST(MemoryBuffers, WorkWithoutADevice)
         EXPECT_EQ(d3d8::VertexSizeFromFvf(c.fvf), c.size) << std::hex << c.fvf;
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

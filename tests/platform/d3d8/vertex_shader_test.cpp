@@ -17,10 +17,7 @@ namespace {
 
 // Token builders, so that programs below read like their assembly.
 DWORD op(DWORD opcode) { return opcode; }
-DWORD dst(DWORD type, DWORD num, DWORD mask = 0xF)
-{
-    return 0x80000000u | (type << 28) | (mask << 16) | num;
-}
+DWORD dst(DWORD type, DWORD num, DWORD mask = 0xF) { return 0x80000000u | (type << 28) | (mask << 16) | num; }
 DWORD src(DWORD type, DWORD num, DWORD swizzle = 0xE4, bool negate = false, bool relative = false)
 {
     return 0x80000000u | (type << 28) | (swizzle << 16) | (negate ? D3DSPSM_NEG : 0) |
@@ -101,9 +98,18 @@ TEST(Vs11Translator, RejectsWhatVs11DoesNotHave)
 
 TEST(Vs11Declaration, ParsesStreamsRegistersSkipsAndConstants)
 {
-    const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_SKIP(1),
-                          D3DVSD_REG(3, D3DVSDT_FLOAT3), D3DVSD_STREAM(1), D3DVSD_REG(7, D3DVSDT_D3DCOLOR),
-                          D3DVSD_CONST(5, 1), bits(1), bits(2), bits(3), bits(4), D3DVSD_END()};
+    const DWORD decl[] = {D3DVSD_STREAM(0),
+                          D3DVSD_REG(0, D3DVSDT_FLOAT3),
+                          D3DVSD_SKIP(1),
+                          D3DVSD_REG(3, D3DVSDT_FLOAT3),
+                          D3DVSD_STREAM(1),
+                          D3DVSD_REG(7, D3DVSDT_D3DCOLOR),
+                          D3DVSD_CONST(5, 1),
+                          bits(1),
+                          bits(2),
+                          bits(3),
+                          bits(4),
+                          D3DVSD_END()};
     d3d8::VertexDeclaration d;
     ASSERT_EQ(d3d8::ParseDeclaration(decl, sizeof decl / 4, &d), D3D_OK);
     ASSERT_EQ(d.elements.size(), 3u);
@@ -170,20 +176,32 @@ protected:
     }
 };
 
-int to8(float f)
-{
-    return (int)std::lround(std::fmin(1.f, std::fmax(0.f, f)) * 255);
-}
+int to8(float f) { return (int)std::lround(std::fmin(1.f, std::fmax(0.f, f)) * 255); }
 
 // The mesh program: brightness = max(N_world . -light, c10.w) * c10.x + c10.y.
 TEST_F(VertexShaderPixels, MeshLightingMatchesTheCpu)
 {
     const std::vector<DWORD> body = {
-        op(D3DSIO_M3x3), dst(0, 1), src(1, 3), src(2, 0),
-        op(D3DSIO_DP3), dst(0, 2, 1), src(0, 1), src(2, 9, 0xE4, true),
-        op(D3DSIO_MAX), dst(0, 2, 1), src(0, 2, XXXX), src(2, 10, WWWW),
-        op(D3DSIO_MAD), dst(0, 2, 1), src(0, 2, XXXX), src(2, 10, XXXX), src(2, 10, YYYY),
-        op(D3DSIO_MOV), dst(D3DSPR_ATTROUT, 0), src(0, 2, XXXX),
+        op(D3DSIO_M3x3),
+        dst(0, 1),
+        src(1, 3),
+        src(2, 0),
+        op(D3DSIO_DP3),
+        dst(0, 2, 1),
+        src(0, 1),
+        src(2, 9, 0xE4, true),
+        op(D3DSIO_MAX),
+        dst(0, 2, 1),
+        src(0, 2, XXXX),
+        src(2, 10, WWWW),
+        op(D3DSIO_MAD),
+        dst(0, 2, 1),
+        src(0, 2, XXXX),
+        src(2, 10, XXXX),
+        src(2, 10, YYYY),
+        op(D3DSIO_MOV),
+        dst(D3DSPR_ATTROUT, 0),
+        src(0, 2, XXXX),
     };
     // World: a rotation of 90 degrees about y, transposed into c0..c2 as the program expects.
     setConstant(0, 0, 0, -1, 0);
@@ -213,34 +231,47 @@ TEST_F(VertexShaderPixels, InstructionsMatchTheirDefinitions)
         Rgb expected;
     };
     const Case cases[] = {
-        {"rcp of .y", {op(D3DSIO_RCP), dst(0, 0), src(2, 0, YYYY), op(D3DSIO_MOV), dst(5, 0), src(0, 0)},
+        {"rcp of .y",
+         {op(D3DSIO_RCP), dst(0, 0), src(2, 0, YYYY), op(D3DSIO_MOV), dst(5, 0), src(0, 0)},
          {to8(0.25f), to8(0.25f), to8(0.25f)}},
-        {"rsq of .x", {op(D3DSIO_RSQ), dst(0, 0), src(2, 0, XXXX), op(D3DSIO_MUL), dst(5, 0), src(0, 0), src(2, 0, WWWW)},
+        {"rsq of .x",
+         {op(D3DSIO_RSQ), dst(0, 0), src(2, 0, XXXX), op(D3DSIO_MUL), dst(5, 0), src(0, 0), src(2, 0, WWWW)},
          {to8(0.5f / std::sqrt(2.f)), to8(0.5f / std::sqrt(2.f)), to8(0.5f / std::sqrt(2.f))}},
-        {"negated sub", {op(D3DSIO_SUB), dst(5, 0), src(2, 3), src(2, 1, 0xE4, true)}, {to8(0.8f), to8(0.8f), to8(0.8f)}},
+        {"negated sub",
+         {op(D3DSIO_SUB), dst(5, 0), src(2, 3), src(2, 1, 0xE4, true)},
+         {to8(0.8f), to8(0.8f), to8(0.8f)}},
         {"swizzle wzyx", {op(D3DSIO_MOV), dst(5, 0), src(2, 1, 0x1B)}, {to8(0.4f), to8(0.3f), to8(0.2f)}},
-        {"write mask", {op(D3DSIO_MOV), dst(0, 0), src(2, 3), op(D3DSIO_MOV), dst(0, 0, 0x2), src(2, 1),
-                        op(D3DSIO_MOV), dst(5, 0), src(0, 0)},
+        {"write mask",
+         {op(D3DSIO_MOV), dst(0, 0), src(2, 3), op(D3DSIO_MOV), dst(0, 0, 0x2), src(2, 1), op(D3DSIO_MOV), dst(5, 0),
+          src(0, 0)},
          {to8(0.7f), to8(0.2f), to8(0.5f)}},
-        {"a0.x relative", {op(D3DSIO_MOV), dst(3, 0, 1), src(2, 0, XXXX), op(D3DSIO_MOV), dst(5, 0), src(2, 1, 0xE4, false, true)},
+        {"a0.x relative",
+         {op(D3DSIO_MOV), dst(3, 0, 1), src(2, 0, XXXX), op(D3DSIO_MOV), dst(5, 0), src(2, 1, 0xE4, false, true)},
          {to8(0.7f), to8(0.6f), to8(0.5f)}},
-        {"a0.x floors", {op(D3DSIO_MOV), dst(3, 0, 1), src(2, 1, XXXX), op(D3DSIO_MOV), dst(5, 0), src(2, 1, 0xE4, false, true)},
+        {"a0.x floors",
+         {op(D3DSIO_MOV), dst(3, 0, 1), src(2, 1, XXXX), op(D3DSIO_MOV), dst(5, 0), src(2, 1, 0xE4, false, true)},
          {to8(0.1f), to8(0.2f), to8(0.3f)}},
-        {"def", {op(D3DSIO_DEF), dst(2, 20), bits(0.25f), bits(0.5f), bits(0.75f), bits(1.f),
-                 op(D3DSIO_MOV), dst(5, 0), src(2, 20)},
+        {"def",
+         {op(D3DSIO_DEF), dst(2, 20), bits(0.25f), bits(0.5f), bits(0.75f), bits(1.f), op(D3DSIO_MOV), dst(5, 0),
+          src(2, 20)},
          {64, 128, 191}},
-        {"slt sge", {op(D3DSIO_SLT), dst(0, 0, 0x1), src(2, 1, XXXX), src(2, 3, XXXX),
-                     op(D3DSIO_SGE), dst(0, 0, 0x6), src(2, 1), src(2, 3), op(D3DSIO_MOV), dst(5, 0), src(0, 0)},
+        {"slt sge",
+         {op(D3DSIO_SLT), dst(0, 0, 0x1), src(2, 1, XXXX), src(2, 3, XXXX), op(D3DSIO_SGE), dst(0, 0, 0x6), src(2, 1),
+          src(2, 3), op(D3DSIO_MOV), dst(5, 0), src(0, 0)},
          {255, 0, 0}},
-        {"dp4 min max", {op(D3DSIO_DP4), dst(0, 0), src(2, 1), src(2, 3), op(D3DSIO_MIN), dst(0, 1), src(0, 0), src(2, 0, WWWW),
-                         op(D3DSIO_MAX), dst(5, 0), src(0, 1), src(2, 1, YYYY)},
+        {"dp4 min max",
+         {op(D3DSIO_DP4), dst(0, 0), src(2, 1), src(2, 3), op(D3DSIO_MIN), dst(0, 1), src(0, 0), src(2, 0, WWWW),
+          op(D3DSIO_MAX), dst(5, 0), src(0, 1), src(2, 1, YYYY)},
          {to8(0.5f), to8(0.5f), to8(0.5f)}},
-        {"expp and frc", {op(D3DSIO_EXPP), dst(0, 0), src(2, 0, WWWW), op(D3DSIO_FRC), dst(0, 1), src(2, 0),
-                          op(D3DSIO_MUL), dst(5, 0), src(0, 0), src(0, 1, WWWW)},
+        {"expp and frc",
+         {op(D3DSIO_EXPP), dst(0, 0), src(2, 0, WWWW), op(D3DSIO_FRC), dst(0, 1), src(2, 0), op(D3DSIO_MUL), dst(5, 0),
+          src(0, 0), src(0, 1, WWWW)},
          {to8(0.5f), to8(0.25f), to8(std::sqrt(2.f) * 0.5f)}},
-        {"lit", {op(D3DSIO_LIT), dst(0, 0), src(2, 3, 0xE4), op(D3DSIO_MOV), dst(5, 0), src(0, 0, 0xC9)},
+        {"lit",
+         {op(D3DSIO_LIT), dst(0, 0), src(2, 3, 0xE4), op(D3DSIO_MOV), dst(5, 0), src(0, 0, 0xC9)},
          {to8(0.7f), to8(std::pow(0.6f, 0.4f)), 255}},
-        {"m4x4", {op(D3DSIO_M4x4), dst(0, 0), src(2, 1), src(2, 0), op(D3DSIO_MUL), dst(5, 0), src(0, 0), src(2, 3, XXXX)},
+        {"m4x4",
+         {op(D3DSIO_M4x4), dst(0, 0), src(2, 1), src(2, 0), op(D3DSIO_MUL), dst(5, 0), src(0, 0), src(2, 3, XXXX)},
          {to8(0.7f * 1.275f), to8(0.7f * 0.3f), 0}},
     };
     for (const Case& c : cases)
@@ -266,5 +297,5 @@ TEST_F(VertexShaderPixels, CreateVertexShaderRefusesBadPrograms)
     EXPECT_EQ(device->SetVertexShaderConstant(95, decl, 2), D3DERR_INVALIDCALL);
 }
 
-}  // namespace
-}  // namespace d3d8test
+} // namespace
+} // namespace d3d8test

@@ -48,8 +48,8 @@ struct Snapshot {
     }
     bool operator==(const Snapshot& o) const
     {
-        return render == o.render && stage == o.stage && textures == o.textures
-            && std::memcmp(&texture0, &o.texture0, sizeof texture0) == 0 && shader == o.shader;
+        return render == o.render && stage == o.stage && textures == o.textures &&
+               std::memcmp(&texture0, &o.texture0, sizeof texture0) == 0 && shader == o.shader;
     }
 };
 
@@ -142,9 +142,10 @@ TEST(Effect, EndOnADeviceThatHadNoShaderYet)
 TEST(Effect, ParametersAndTechniques)
 {
     MemoryDevice device;
-    const std::string text = "float f = 2; dword d; vector v;\n"
-                             "technique A { pass { FogStart = <f>; AlphaRef = <d>; } pass { } }\n"
-                             "technique B { pass { Lighting = False; } }";
+    const std::string text =
+        "float f = 2; dword d; vector v;\n"
+        "technique A { pass { FogStart = <f>; AlphaRef = <d>; } pass { } }\n"
+        "technique B { pass { Lighting = False; } }";
     LPD3DXEFFECT e = nullptr;
     ASSERT_EQ(S_OK, D3DXCreateEffect(&device, text.data(), UINT(text.size()), &e, nullptr));
     FLOAT f = 0;
@@ -170,7 +171,7 @@ TEST(Effect, ParametersAndTechniques)
     EXPECT_EQ(0x42u, v);
     EXPECT_EQ(D3DERR_INVALIDCALL, e->Pass(2));
     EXPECT_EQ(D3DERR_INVALIDCALL, e->Begin(&passes, 0)); // already begun
-    EXPECT_EQ(D3DERR_INVALIDCALL, e->SetTechnique("B"));  // not while begun
+    EXPECT_EQ(D3DERR_INVALIDCALL, e->SetTechnique("B")); // not while begun
     ASSERT_EQ(S_OK, e->End());
     device.GetRenderState(D3DRS_ALPHAREF, &v);
     EXPECT_EQ(0x42u, v); // nothing was saved, so nothing is restored
@@ -180,8 +181,8 @@ TEST(Effect, ParametersAndTechniques)
     e->GetTechnique(&name);
     EXPECT_STREQ("B", name);
     EXPECT_EQ(D3DERR_INVALIDCALL, e->SetTechnique("C"));
-    EXPECT_EQ(D3DERR_INVALIDCALL, e->Pass(0));      // not begun
-    EXPECT_EQ(D3DERR_INVALIDCALL, e->End());        // not begun
+    EXPECT_EQ(D3DERR_INVALIDCALL, e->Pass(0)); // not begun
+    EXPECT_EQ(D3DERR_INVALIDCALL, e->End()); // not begun
     EXPECT_EQ(D3DERR_INVALIDCALL, e->SetFloat("d", 1)); // wrong type
     EXPECT_EQ(D3DERR_INVALIDCALL, e->SetDword("missing", 1));
     D3DXMATRIX mat;

@@ -15,9 +15,9 @@ namespace {
 
 unsigned char patternValue(int x, int y, int channel, int width, int height)
 {
-    int v = (x * 255 / (width > 1 ? width - 1 : 1)) * (channel == 0)
-        + (y * 255 / (height > 1 ? height - 1 : 1)) * (channel == 1)
-        + (((x / 8 + y / 8) & 1) ? 200 : 40) * (channel == 2);
+    int v = (x * 255 / (width > 1 ? width - 1 : 1)) * (channel == 0) +
+            (y * 255 / (height > 1 ? height - 1 : 1)) * (channel == 1) +
+            (((x / 8 + y / 8) & 1) ? 200 : 40) * (channel == 2);
     if (((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2)) < width * height / 16)
         v = 255 - v;
     return static_cast<unsigned char>(v & 255);
@@ -67,8 +67,8 @@ Bytes MakeJpeg(const JpegOptions& o)
         const int y = int(info.next_scanline);
         for (int x = 0; x < o.width; ++x)
             for (int c = 0; c < info.input_components; ++c)
-                row[size_t(x) * info.input_components + c]
-                    = inks ? o.ink(x, y, c) : patternValue(x, y, c, o.width, o.height);
+                row[size_t(x) * info.input_components + c] =
+                    inks ? o.ink(x, y, c) : patternValue(x, y, c, o.width, o.height);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -92,8 +92,8 @@ Bytes MakePng(int width, int height, bool alpha)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                pixels[(size_t(y) * width + x) * channels + c]
-                    = c == 3 ? static_cast<unsigned char>((x * 37 + y) & 255) : patternValue(x, y, c, width, height);
+                pixels[(size_t(y) * width + x) * channels + c] =
+                    c == 3 ? static_cast<unsigned char>((x * 37 + y) & 255) : patternValue(x, y, c, width, height);
     png_alloc_size_t size = 0;
     png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
     Bytes out(size);
@@ -135,10 +135,7 @@ class XWriter {
 public:
     XWriter(bool binary, bool doubles) : binary_(binary), doubles_(doubles) {}
 
-    void header()
-    {
-        raw(binary_ ? (doubles_ ? "xof 0303bin 0064" : "xof 0303bin 0032") : "xof 0303txt 0032\n");
-    }
+    void header() { raw(binary_ ? (doubles_ ? "xof 0303bin 0064" : "xof 0303bin 0032") : "xof 0303txt 0032\n"); }
     void templateVector()
     {
         if (!binary_) {
@@ -247,7 +244,7 @@ private:
 
 void writeFaces(XWriter& w, const std::vector<XFace>& faces)
 {
-    std::vector<uint32_t> v {uint32_t(faces.size())};
+    std::vector<uint32_t> v{uint32_t(faces.size())};
     for (const XFace& f : faces) {
         v.push_back(uint32_t(f.indices.size()));
         v.insert(v.end(), f.indices.begin(), f.indices.end());
@@ -276,7 +273,7 @@ void writeMesh(XWriter& w, const XMeshFixture& m)
     }
     if (m.materialCount > 0) {
         w.open("MeshMaterialList", "");
-        std::vector<uint32_t> v {uint32_t(m.materialCount), uint32_t(m.faceMaterials.size())};
+        std::vector<uint32_t> v{uint32_t(m.materialCount), uint32_t(m.faceMaterials.size())};
         v.insert(v.end(), m.faceMaterials.begin(), m.faceMaterials.end());
         w.ints(v);
         for (int i = 0; i < m.materialCount; ++i) {
@@ -337,8 +334,8 @@ XMeshFixture MakeTube(const std::string& name, int rings, int segments, float ra
         for (int s = 0; s < segments; ++s) {
             float a = 2 * pi * float(s) / float(segments);
             float bulge = 1.0f + 0.3f * std::sin(pi * float(r) / float(rings));
-            m.positions.insert(m.positions.end(),
-                {radius * bulge * std::cos(a), length * float(r) / float(rings), radius * bulge * std::sin(a)});
+            m.positions.insert(m.positions.end(), {radius * bulge * std::cos(a), length * float(r) / float(rings),
+                                                   radius * bulge * std::sin(a)});
             m.normals.insert(m.normals.end(), {std::cos(a), 0.0f, std::sin(a)});
             m.texcoords.insert(m.texcoords.end(), {float(s) / float(segments), float(r) / float(rings)});
         }

@@ -39,12 +39,12 @@ struct XMeshFixture {
     std::string name;
     std::vector<float> positions; // x, y, z
     std::vector<XFace> faces;
-    std::vector<float> normals;       // optional: x, y, z per normal
-    std::vector<XFace> normalFaces;   // one per face when normals are given
-    std::vector<float> texcoords;     // optional: u, v per vertex
+    std::vector<float> normals; // optional: x, y, z per normal
+    std::vector<XFace> normalFaces; // one per face when normals are given
+    std::vector<float> texcoords; // optional: u, v per vertex
     std::vector<uint32_t> faceMaterials; // optional: material per face
-    int materialCount = 0;            // inline materials, grey, with texture names "tex<i>.png"
-    bool frame = false;               // wrap in a frame holding `matrix`
+    int materialCount = 0; // inline materials, grey, with texture names "tex<i>.png"
+    bool frame = false; // wrap in a frame holding `matrix`
     float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 

@@ -33,9 +33,9 @@ std::string corpusDir()
     return !base.empty() && stat(dir.c_str(), &st) == 0 ? dir : std::string();
 }
 
-#define REQUIRE_CORPUS(dir)                                                                                 \
-    const std::string dir = corpusDir();                                                                    \
-    if (dir.empty())                                                                                        \
+#define REQUIRE_CORPUS(dir)                                                                                            \
+    const std::string dir = corpusDir();                                                                               \
+    if (dir.empty())                                                                                                   \
     GTEST_SKIP() << "image corpus absent: neither TW_TESTDATA nor ../shared/testdata holds corpus/images"
 
 std::vector<std::string> filesWithPrefix(const std::string& dir, const std::string& prefix)
@@ -79,7 +79,7 @@ uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | p[1] << 16
 
 bool inflateAll(const Bytes& in, Bytes& out)
 {
-    z_stream z {};
+    z_stream z{};
     if (inflateInit(&z) != Z_OK)
         return false;
     z.next_in = const_cast<unsigned char*>(in.data());
@@ -150,7 +150,8 @@ bool readPng(const Bytes& f, PngReading& out)
     struct Pass {
         uint32_t x0, y0, dx, dy;
     };
-    const Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
     const Pass whole[] = {{0, 0, 1, 1}};
     const Pass* passes = out.interlaced ? adam7 : whole;
     size_t at = 0;
@@ -169,8 +170,11 @@ bool readPng(const Bytes& f, PngReading& out)
             for (size_t i = 0; i < rowBytes; ++i) {
                 const int a = i >= pixelBytes ? row[i - pixelBytes] : 0, b = previous[i];
                 const int c = i >= pixelBytes ? previous[i - pixelBytes] : 0;
-                const int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b
-                    : filter == 3 ? (a + b) / 2 : paeth(a, b, c);
+                const int predictor = filter == 0   ? 0
+                                      : filter == 1 ? a
+                                      : filter == 2 ? b
+                                      : filter == 3 ? (a + b) / 2
+                                                    : paeth(a, b, c);
                 row[i] = static_cast<unsigned char>(raw[at + i] + predictor);
             }
             at += rowBytes;
@@ -206,11 +210,12 @@ bool readPng(const Bytes& f, PngReading& out)
                     b = scale(s[2]);
                     if (out.type == 6)
                         alpha = scale(s[3]);
-                    else if (trns.size() >= 6 && s[0] == trnsSample(0) && s[1] == trnsSample(1) && s[2] == trnsSample(2))
+                    else if (trns.size() >= 6 && s[0] == trnsSample(0) && s[1] == trnsSample(1) &&
+                             s[2] == trnsSample(2))
                         alpha = 0;
                 }
-                out.bgra[size_t(pass.y0 + y * pass.dy) * out.width + pass.x0 + x * pass.dx]
-                    = alpha << 24 | r << 16 | g << 8 | b;
+                out.bgra[size_t(pass.y0 + y * pass.dy) * out.width + pass.x0 + x * pass.dx] =
+                    alpha << 24 | r << 16 | g << 8 | b;
             }
             std::swap(previous, row);
         }
@@ -222,8 +227,8 @@ bool readPng(const Bytes& f, PngReading& out)
 // corrupted files begin with "x"; the derived file is cut short.
 bool brokenPng(const std::string& name)
 {
-    return name.rfind("png-pngsuite-x", 0) == 0 || name.rfind("png-bugfix-x_", 0) == 0
-        || name.rfind("derived-png-", 0) == 0;
+    return name.rfind("png-pngsuite-x", 0) == 0 || name.rfind("png-bugfix-x_", 0) == 0 ||
+           name.rfind("derived-png-", 0) == 0;
 }
 
 TEST(ImageCorpus, PngTexelsAreWhatTheFilesStore)
@@ -385,7 +390,8 @@ TEST(ImageCorpus, AdobeCmykJpegsShowTheirColours)
     ASSERT_EQ(S_OK, decode(load(dir, "jpg-mozilla-jpg-cmyk-2.jpg"), words));
     EXPECT_PRED2(near, words.pixels[0], 0xFFFFFFFFu);
     EXPECT_PRED2(near, words.pixels.back(), 0xFFFFFFFFu);
-    const bool hasBlack = std::any_of(words.pixels.begin(), words.pixels.end(), [&](uint32_t p) { return near(p, 0xFF000000u); });
+    const bool hasBlack =
+        std::any_of(words.pixels.begin(), words.pixels.end(), [&](uint32_t p) { return near(p, 0xFF000000u); });
     EXPECT_TRUE(hasBlack);
 }
 
@@ -436,7 +442,7 @@ TEST(ImageCorpus, BmpEncodingsMatchTheirPlainTwins)
         const char* plain;
     };
     // Same picture and palette, stored run-length coded or with an alpha mask in BI_ALPHABITFIELDS.
-    for (const Twin& t : {Twin {"bmp-pal8rle.bmp", "bmp-pal8v4.bmp"}, Twin {"bmp-rgba32abf.bmp", "bmp-rgba32.bmp"}}) {
+    for (const Twin& t : {Twin{"bmp-pal8rle.bmp", "bmp-pal8v4.bmp"}, Twin{"bmp-rgba32abf.bmp", "bmp-rgba32.bmp"}}) {
         SCOPED_TRACE(t.coded);
         DecodedImage coded, plain;
         ASSERT_EQ(S_OK, decode(load(dir, t.coded), coded));

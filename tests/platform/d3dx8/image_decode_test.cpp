@@ -28,8 +28,8 @@ std::vector<uint32_t> turboDecode(const Bytes& jpeg, int& width, int& height)
     int sub = 0, space = 0;
     tjDecompressHeader3(h, jpeg.data(), jpeg.size(), &width, &height, &sub, &space);
     std::vector<uint32_t> px(size_t(width) * height);
-    EXPECT_EQ(0, tjDecompress2(h, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(px.data()),
-                               width, 0, height, TJPF_BGRX, 0));
+    EXPECT_EQ(0, tjDecompress2(h, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(px.data()), width, 0,
+                               height, TJPF_BGRX, 0));
     tjDestroy(h);
     for (uint32_t& p : px)
         p |= 0xFF000000u;
@@ -60,9 +60,11 @@ TEST_P(JpegDecode, MatchesTurboJpeg)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegDecode,
-    testing::Values(JpegCase {"baseline", 64, 48, false, false}, JpegCase {"progressive", 64, 48, true, false},
-                    JpegCase {"progressive_odd", 37, 19, true, false}, JpegCase {"grey", 40, 24, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(JpegCase{"baseline", 64, 48, false, false},
+                                         JpegCase{"progressive", 64, 48, true, false},
+                                         JpegCase{"progressive_odd", 37, 19, true, false},
+                                         JpegCase{"grey", 40, 24, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecode, KeepsPixelsAndAlpha)
 {
@@ -85,7 +87,7 @@ TEST(BmpDecode, DepthsAndRowOrder)
 {
     // 24-bit, bottom-up: the first stored row is the bottom one; rows padded to 12 bytes.
     Bytes bmp24 = d3dx8test::MakeBmp(24, false, {},
-        {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0});
+                                     {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0});
     DecodedImage img;
     ASSERT_EQ(S_OK, DecodeImage(bmp24.data(), bmp24.size(), img));
     ASSERT_EQ(6u, img.pixels.size());
@@ -134,7 +136,7 @@ TEST(ImageDecode, MalformedInputsFail)
         Bytes data;
     } cases[] = {
         {"empty", {}},
-        {"unknown magic", Bytes {'G', 'I', 'F', '8', '9', 'a'}},
+        {"unknown magic", Bytes{'G', 'I', 'F', '8', '9', 'a'}},
         {"truncated jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
         {"jpeg header only", Bytes(jpeg.begin(), jpeg.begin() + 20)},
         {"corrupt jpeg", corruptJpeg},
@@ -186,8 +188,8 @@ std::set<int> libjpegWarnings(const Bytes& jpeg)
                 reinterpret_cast<Probe*>(info->err)->codes.insert(info->err->msg_code);
         }
     };
-    jpeg_decompress_struct info {};
-    Probe probe {};
+    jpeg_decompress_struct info{};
+    Probe probe{};
     info.err = jpeg_std_error(&probe.base);
     probe.base.error_exit = Run::exitOnError;
     probe.base.emit_message = Run::note;
@@ -218,7 +220,7 @@ struct WarningCase {
 
 void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes plainJpeg() { return MakeJpeg(JpegOptions {}); }
+Bytes plainJpeg() { return MakeJpeg(JpegOptions{}); }
 
 Bytes restartJpeg()
 {
@@ -236,7 +238,8 @@ Bytes insertAt(Bytes b, size_t at, const Bytes& extra)
 // Segment bytes for an APPn or similar marker holding `body`.
 Bytes segment(unsigned char code, const Bytes& body)
 {
-    Bytes s {0xFF, code, static_cast<unsigned char>((body.size() + 2) >> 8), static_cast<unsigned char>(body.size() + 2)};
+    Bytes s{0xFF, code, static_cast<unsigned char>((body.size() + 2) >> 8),
+            static_cast<unsigned char>(body.size() + 2)};
     s.insert(s.end(), body.begin(), body.end());
     return s;
 }
@@ -365,7 +368,7 @@ TEST_P(JpegWarnings, LoadOnlyWhereNoPixelIsLost)
         EXPECT_TRUE(img.pixels.empty());
         return;
     }
-    ASSERT_EQ(warnings, std::set<int> {c.warning}) << "a harmless case must raise nothing else";
+    ASSERT_EQ(warnings, std::set<int>{c.warning}) << "a harmless case must raise nothing else";
     ASSERT_EQ(S_OK, hr);
     // The same pixels as the file without the oddity.
     int w = 0, h = 0;
@@ -373,7 +376,7 @@ TEST_P(JpegWarnings, LoadOnlyWhereNoPixelIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JpegWarnings, testing::ValuesIn(kWarningCases),
-    [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegDecode, UnknownApplicationSegmentIsSkipped)
 {
@@ -391,9 +394,9 @@ TEST(JpegDecode, UnknownApplicationSegmentIsSkipped)
 // Four 16 x 16 patches, stored as Adobe stores inks: 255 is no ink.
 constexpr unsigned char kPatches[4][4] = {
     {255, 255, 255, 255}, // bare paper
-    {0, 255, 255, 255},   // full cyan
+    {0, 255, 255, 255}, // full cyan
     {255, 255, 255, 128}, // half black
-    {200, 100, 50, 255},  // some of each colour ink
+    {200, 100, 50, 255}, // some of each colour ink
 };
 // Paper less each ink, then less the black.
 constexpr uint32_t kPatchColours[4] = {0xFFFFFFFF, 0xFF00FFFF, 0xFF808080, 0xFFC86432};
@@ -488,7 +491,8 @@ TEST(BmpDecode, CorruptRunLengthDataIsRefused)
         {"no end of bitmap", rleBmp(8, {3, 1, 0, 0, 3, 1})},
         {"literals beyond the file", rleBmp(8, {0, 3, 1})},
         {"top-down", rleBmp(8, {3, 1, 0, 0, 3, 1, 0, 1}, true)},
-        {"rle4 with 8-bit pixels", [] {
+        {"rle4 with 8-bit pixels",
+         [] {
              Bytes b = rleBmp(8, {3, 1, 0, 1});
              b[30] = 2;
              return b;
@@ -504,15 +508,16 @@ TEST(BmpDecode, CorruptRunLengthDataIsRefused)
 TEST(BmpDecode, TwoBitPaletteAndAlphaBitfields)
 {
     // Two bits a pixel, first pixel in the high bits; rows padded to four bytes.
-    Bytes pal2 = d3dx8test::MakeBmp(2, true, {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00FFFFFF},
-                                    {0x1B, 0, 0, 0, 0xE4, 0, 0, 0});
+    Bytes pal2 =
+        d3dx8test::MakeBmp(2, true, {0x000000FF, 0x0000FF00, 0x00FF0000, 0x00FFFFFF}, {0x1B, 0, 0, 0, 0xE4, 0, 0, 0});
     DecodedImage img;
     ASSERT_EQ(S_OK, DecodeImage(pal2.data(), pal2.size(), img));
-    EXPECT_EQ((std::vector<uint32_t> {B, G, R, 0xFFFFFFFF, R, G}), img.pixels);
+    EXPECT_EQ((std::vector<uint32_t>{B, G, R, 0xFFFFFFFF, R, G}), img.pixels);
 
     // BI_ALPHABITFIELDS: four masks after the 40-byte header, alpha the fourth.
-    Bytes abf = d3dx8test::MakeBmp(32, true, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-                                   {0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0});
+    Bytes abf =
+        d3dx8test::MakeBmp(32, true, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                           {0x10, 0x20, 0x30, 0x40, 0, 0, 0, 0x80, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0});
     abf[30] = 6;
     abf[46] = 0; // the masks are no palette
     ASSERT_EQ(S_OK, DecodeImage(abf.data(), abf.size(), img));

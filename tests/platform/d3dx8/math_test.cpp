@@ -94,10 +94,7 @@ TEST(Math, LookAtRightHanded)
     const D3DXVECTOR3 eye(10, 20, 0), at(0, 20, 0), up(0, 1, 0);
     D3DXMATRIX view;
     D3DXMatrixLookAtRH(&view, &eye, &at, &up);
-    ExpectMatrixNear(view, D3DXMATRIX(0, 0, 1, 0,
-                                      0, 1, 0, 0,
-                                      -1, 0, 0, 0,
-                                      0, -20, -10, 1));
+    ExpectMatrixNear(view, D3DXMATRIX(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, -20, -10, 1));
     D3DXVECTOR3 target;
     D3DXVec3TransformCoord(&target, &at, &view);
     EXPECT_NEAR(target.z, -10, 1e-5) << "what the eye looks at lies on -z";
@@ -108,10 +105,8 @@ TEST(Math, PerspectiveRightHanded)
     D3DXMATRIX p;
     D3DXMatrixPerspectiveFovRH(&p, 1.0471976f, 4.0f / 3.0f, 1, 2000);
     const float h = 1.0f / std::tan(1.0471976f / 2);
-    ExpectMatrixNear(p, D3DXMATRIX(h * 0.75f, 0, 0, 0,
-                                   0, h, 0, 0,
-                                   0, 0, 2000.0f / (1 - 2000), -1,
-                                   0, 0, 2000.0f / (1 - 2000), 0));
+    ExpectMatrixNear(
+        p, D3DXMATRIX(h * 0.75f, 0, 0, 0, 0, h, 0, 0, 0, 0, 2000.0f / (1 - 2000), -1, 0, 0, 2000.0f / (1 - 2000), 0));
     // Near and far planes map to depth 0 and 1.
     D3DXVECTOR3 nearPoint(0, 0, -1), farPoint(0, 0, -2000), out;
     D3DXVec3TransformCoord(&out, &nearPoint, &p);

@@ -35,7 +35,7 @@ HRESULT MemoryDevice::GetDeviceCaps(D3DCAPS8* caps)
 {
     if (!caps)
         return D3DERR_INVALIDCALL;
-    *caps = D3DCAPS8 {};
+    *caps = D3DCAPS8{};
     caps->TextureCaps = textureCaps;
     return S_OK;
 }
@@ -70,7 +70,7 @@ HRESULT MemoryDevice::GetTransform(D3DTRANSFORMSTATETYPE s, D3DMATRIX* m)
     if (it != transforms_.end()) {
         *m = it->second;
     } else {
-        *m = D3DMATRIX {};
+        *m = D3DMATRIX{};
         m->_11 = m->_22 = m->_33 = m->_44 = 1.0f;
     }
     return S_OK;

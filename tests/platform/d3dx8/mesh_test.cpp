@@ -26,8 +26,8 @@ struct Loaded {
     DWORD materialCount = 0;
     ~Loaded()
     {
-        for (IUnknown* p : {static_cast<IUnknown*>(mesh), static_cast<IUnknown*>(adjacency),
-                            static_cast<IUnknown*>(materials)})
+        for (IUnknown* p :
+             {static_cast<IUnknown*>(mesh), static_cast<IUnknown*>(adjacency), static_cast<IUnknown*>(materials)})
             if (p)
                 p->Release();
     }
@@ -35,8 +35,8 @@ struct Loaded {
 
 HRESULT load(MemoryDevice& device, const Bytes& file, Loaded& out, DWORD options = D3DXMESH_SYSTEMMEM)
 {
-    return D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), options, &device, &out.adjacency,
-                                     &out.materials, &out.materialCount, &out.mesh);
+    return D3DXLoadMeshFromXInMemory(file.data(), DWORD(file.size()), options, &device, &out.adjacency, &out.materials,
+                                     &out.materialCount, &out.mesh);
 }
 
 HRESULT load(MemoryDevice& device, const std::string& text, Loaded& out)
@@ -187,9 +187,8 @@ TEST(Mesh, OptimizeInplaceKeepsTrianglesAndSorts)
     EXPECT_EQ(table[0].FaceCount, table[1].FaceStart);
     EXPECT_EQ(DWORD(6 * 8 * 2), table[2].FaceCount);
 
-    EXPECT_EQ(D3DERR_INVALIDCALL,
-              l.mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER, nullptr, nullptr, nullptr,
-                                      nullptr));
+    EXPECT_EQ(D3DERR_INVALIDCALL, l.mesh->OptimizeInplace(D3DXMESHOPT_VERTEXCACHE | D3DXMESHOPT_STRIPREORDER, nullptr,
+                                                          nullptr, nullptr, nullptr));
     EXPECT_EQ(D3DERR_INVALIDCALL, l.mesh->OptimizeInplace(0x80000000u, nullptr, nullptr, nullptr, nullptr));
 }
 
@@ -213,10 +212,10 @@ TEST(Mesh, CompactDropsUnusedVertices)
     ASSERT_EQ(S_OK, mesh->OptimizeInplace(D3DXMESHOPT_COMPACT, nullptr, nullptr, nullptr, &remap));
     EXPECT_EQ(3u, mesh->GetNumVertices());
     const DWORD* r = static_cast<const DWORD*>(remap->GetBufferPointer());
-    EXPECT_EQ((std::vector<DWORD> {1, 3, 4}), std::vector<DWORD>(r, r + 3));
+    EXPECT_EQ((std::vector<DWORD>{1, 3, 4}), std::vector<DWORD>(r, r + 3));
     remap->Release();
     mesh->LockIndexBuffer(0, reinterpret_cast<BYTE**>(&idx));
-    EXPECT_EQ((std::vector<uint16_t> {2, 0, 1}), std::vector<uint16_t>(idx, idx + 3));
+    EXPECT_EQ((std::vector<uint16_t>{2, 0, 1}), std::vector<uint16_t>(idx, idx + 3));
     mesh->UnlockIndexBuffer();
     mesh->Release();
 }
@@ -231,7 +230,8 @@ TEST(Mesh, CloneAndComputeNormals)
     Loaded l;
     ASSERT_EQ(S_OK, load(device, d3dx8test::WriteXText({tube}), l));
     LPD3DXMESH clone = nullptr;
-    ASSERT_EQ(S_OK, l.mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, &device, &clone));
+    ASSERT_EQ(S_OK,
+              l.mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, &device, &clone));
     ASSERT_EQ(S_OK, D3DXComputeNormals(clone, nullptr));
     IDirect3DVertexBuffer8* vb;
     clone->GetVertexBuffer(&vb);
@@ -259,7 +259,8 @@ TEST(Mesh, CloneAndComputeNormals)
 
     // A clone to a layout without normals cannot take computed normals.
     LPD3DXMESH bare;
-    ASSERT_EQ(S_OK, l.mesh->CloneMeshFVF(D3DXMESH_32BIT | D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_DIFFUSE, &device, &bare));
+    ASSERT_EQ(S_OK,
+              l.mesh->CloneMeshFVF(D3DXMESH_32BIT | D3DXMESH_SYSTEMMEM, D3DFVF_XYZ | D3DFVF_DIFFUSE, &device, &bare));
     EXPECT_EQ(D3DERR_INVALIDCALL, D3DXComputeNormals(bare, nullptr));
     EXPECT_EQ(triangles(l.mesh).size(), triangles(bare).size());
     bare->Release();
@@ -294,8 +295,8 @@ TEST(Mesh, Failures)
     EXPECT_EQ(301u * 250u, wide.mesh->GetNumVertices());
     LPD3DXMESH narrow = nullptr;
     EXPECT_EQ(D3DERR_INVALIDCALL, wide.mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, D3DFVF_XYZ, &device, &narrow));
-    EXPECT_EQ(D3DERR_INVALIDCALL, wide.mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZRHW,
-                                                          &device, &narrow));
+    EXPECT_EQ(D3DERR_INVALIDCALL,
+              wide.mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM | D3DXMESH_32BIT, D3DFVF_XYZRHW, &device, &narrow));
     EXPECT_EQ(nullptr, narrow);
 }
 
@@ -312,8 +313,8 @@ TEST(Mesh, PublicCubeTextAndBinaryLoadAlike)
     ASSERT_EQ(S_OK, load(device, binary, b));
     EXPECT_EQ(a.mesh->GetNumFaces(), b.mesh->GetNumFaces());
     EXPECT_EQ(indexList(a.mesh), indexList(b.mesh));
-    EXPECT_EQ(0, std::memcmp(a.adjacency->GetBufferPointer(), b.adjacency->GetBufferPointer(),
-                             a.adjacency->GetBufferSize()));
+    EXPECT_EQ(
+        0, std::memcmp(a.adjacency->GetBufferPointer(), b.adjacency->GetBufferPointer(), a.adjacency->GetBufferSize()));
     EXPECT_EQ(1u, a.materialCount);
 }
 
@@ -330,7 +331,7 @@ TEST(Mesh, FileWithoutMaterialsGetsTheDefault)
     const D3DXMATERIAL& m = *static_cast<const D3DXMATERIAL*>(l.materials->GetBufferPointer());
     EXPECT_EQ(nullptr, m.pTextureFilename);
     const D3DCOLORVALUE& d = m.MatD3D.Diffuse;
-    EXPECT_EQ((std::array<float, 4> {1, 1, 1, 1}), (std::array<float, 4> {d.r, d.g, d.b, d.a}));
+    EXPECT_EQ((std::array<float, 4>{1, 1, 1, 1}), (std::array<float, 4>{d.r, d.g, d.b, d.a}));
     EXPECT_EQ(0.0f, m.MatD3D.Power);
     DWORD* attributes = nullptr;
     ASSERT_EQ(S_OK, l.mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attributes));

@@ -10,10 +10,7 @@
 
 namespace d3dx8test {
 
-std::string TestDataDir()
-{
-    return twtest::TestDataFolder();
-}
+std::string TestDataDir() { return twtest::TestDataFolder(); }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& out)
 {

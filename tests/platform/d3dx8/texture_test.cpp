@@ -46,11 +46,10 @@ TEST(Texture, JpegAsTheSceneLoadsIt)
     for (bool progressive : {true, false}) {
         Bytes jpeg = d3dx8test::MakeJpeg(512, 512, progressive);
         IDirect3DTexture8* tex = nullptr;
-        D3DXIMAGE_INFO info {};
-        ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(&device, jpeg.data(), UINT(jpeg.size()), D3DX_DEFAULT,
-                                                            D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                            D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &info, nullptr,
-                                                            &tex));
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(S_OK, D3DXCreateTextureFromFileInMemoryEx(
+                            &device, jpeg.data(), UINT(jpeg.size()), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+                            D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &info, nullptr, &tex));
         EXPECT_EQ(1u, tex->GetLevelCount());
         D3DSURFACE_DESC d;
         tex->GetLevelDesc(0, &d);
@@ -87,7 +86,7 @@ TEST(Texture, PrefetchedImagesServeOneLoadEach)
     MemoryDevice device;
     auto load = [&](const Bytes& file, IDirect3DTexture8** tex) { return LoadOneLevel(device, file, tex); };
     const Bytes jpeg = d3dx8test::MakeJpeg(64, 32, true);
-    const Bytes copy = jpeg;  // the same content elsewhere is other bytes
+    const Bytes copy = jpeg; // the same content elsewhere is other bytes
     IDirect3DTexture8* plain = nullptr;
     ASSERT_EQ(S_OK, load(jpeg, &plain));
 
@@ -163,8 +162,7 @@ TEST(Texture, PrefetchedScaleFillsAFaceAsTheSurfaceLoaderWould)
         ASSERT_EQ(S_OK, D3DXCreateCubeTexture(&device, 8, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, &smallCube));
         IDirect3DSurface8* small = nullptr;
         smallCube->GetCubeMapSurface(D3DCUBEMAP_FACE_POSITIVE_X, 0, &small);
-        EXPECT_FALSE(d3dx8::LoadSurfaceFromPrefetchedScale(small, file.data(), UINT(file.size())))
-            << "another size";
+        EXPECT_FALSE(d3dx8::LoadSurfaceFromPrefetchedScale(small, file.data(), UINT(file.size()))) << "another size";
         small->Release();
         smallCube->Release();
         target = face(1);
@@ -197,7 +195,7 @@ TEST(Texture, SizesLevelsAndFormats)
     ASSERT_EQ(S_OK, device.CreateTexture(8, 8, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &tex));
     IDirect3DSurface8* s;
     tex->GetSurfaceLevel(0, &s);
-    RECT all {0, 0, 8, 8};
+    RECT all{0, 0, 8, 8};
     ASSERT_EQ(S_OK, D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, red.data(), D3DFMT_A8R8G8B8, 32, nullptr, &all,
                                               D3DX_FILTER_NONE, 0));
     D3DLOCKED_RECT l;
@@ -216,10 +214,10 @@ TEST(Texture, ColourKeyBecomesTransparentBlack)
     ASSERT_EQ(S_OK, device.CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex));
     IDirect3DSurface8* s;
     tex->GetSurfaceLevel(0, &s);
-    RECT all {0, 0, 2, 2};
+    RECT all{0, 0, 2, 2};
     ASSERT_EQ(S_OK, D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, px.data(), D3DFMT_A8R8G8B8, 8, nullptr, &all,
                                               D3DX_FILTER_NONE, 0xFF00FF00u));
-    EXPECT_EQ((std::vector<uint32_t> {0, 0xFF123456u, 0, 0xFF123456u}), levelPixels(s));
+    EXPECT_EQ((std::vector<uint32_t>{0, 0xFF123456u, 0, 0xFF123456u}), levelPixels(s));
     s->Release();
     tex->Release();
 }
@@ -242,15 +240,15 @@ TEST(Texture, FiltersHalveARow)
         {"default", D3DX_DEFAULT, 72, 151},
     };
     std::vector<uint32_t> row = {0xFF000000u, 0xFF400000u, 0xFF800000u, 0xFFFE0000u};
-    RECT src {0, 0, 4, 1};
+    RECT src{0, 0, 4, 1};
     MemoryDevice device;
     for (const Case& c : cases) {
         IDirect3DTexture8* tex;
         ASSERT_EQ(S_OK, device.CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex));
         IDirect3DSurface8* s;
         tex->GetSurfaceLevel(0, &s);
-        ASSERT_EQ(S_OK, D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, row.data(), D3DFMT_A8R8G8B8, 16, nullptr,
-                                                  &src, c.filter, 0))
+        ASSERT_EQ(S_OK, D3DXLoadSurfaceFromMemory(s, nullptr, nullptr, row.data(), D3DFMT_A8R8G8B8, 16, nullptr, &src,
+                                                  c.filter, 0))
             << c.name;
         std::vector<uint32_t> out = levelPixels(s);
         EXPECT_EQ(c.left, (out[0] >> 16) & 0xFF) << c.name;
@@ -338,7 +336,8 @@ TEST(Texture, FromFileAndFailures)
     tex = nullptr;
     EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileA(&device, path, &tex));
     Bytes corrupt(jpeg.begin(), jpeg.begin() + jpeg.size() / 2);
-    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXCreateTextureFromFileInMemory(&device, corrupt.data(), UINT(corrupt.size()), &tex));
+    EXPECT_EQ(D3DXERR_INVALIDDATA,
+              D3DXCreateTextureFromFileInMemory(&device, corrupt.data(), UINT(corrupt.size()), &tex));
     EXPECT_EQ(D3DERR_INVALIDCALL, D3DXCreateTextureFromFileInMemory(nullptr, jpeg.data(), UINT(jpeg.size()), &tex));
     EXPECT_EQ(D3DERR_INVALIDCALL,
               D3DXCreateTextureFromFileInMemoryEx(&device, jpeg.data(), UINT(jpeg.size()), 0, 0, 1, 0, D3DFMT_UNKNOWN,

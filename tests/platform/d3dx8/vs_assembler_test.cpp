@@ -46,17 +46,17 @@ TEST(VsAssembler, PublicFailures)
 
 TEST(VsAssembler, MeshShaderOfTheScene)
 {
-    const std::string text = "vs.1.1\nm4x4 oPos, v0, c4\nm3x3 r1, v3, c0\ndp3 r2.x, r1, -c9\n"
-                             "max r2.x, r2.x, c10.w\nmad r2.x, r2.x, c10.x, c10.y\nmov oD0, r2.x\nmov oT0.xy, v7\n";
+    const std::string text =
+        "vs.1.1\nm4x4 oPos, v0, c4\nm3x3 r1, v3, c0\ndp3 r2.x, r1, -c9\n"
+        "max r2.x, r2.x, c10.w\nmad r2.x, r2.x, c10.x, c10.y\nmov oD0, r2.x\nmov oT0.xy, v7\n";
     std::vector<DWORD> expected = {
-        0xFFFE0101,
-        20, 0xC00F0000, 0x90E40000, 0xA0E40004,             // m4x4 oPos, v0, c4
-        23, 0x800F0001, 0x90E40003, 0xA0E40000,             // m3x3 r1, v3, c0
-        8, 0x80010002, 0x80E40001, 0xA1E40009,              // dp3 r2.x, r1, -c9
-        11, 0x80010002, 0x80000002, 0xA0FF000A,             // max r2.x, r2.x, c10.w
-        4, 0x80010002, 0x80000002, 0xA000000A, 0xA055000A,  // mad r2.x, r2.x, c10.x, c10.y
-        1, 0xD00F0000, 0x80000002,                          // mov oD0, r2.x
-        1, 0xE0030000, 0x90E40007,                          // mov oT0.xy, v7
+        0xFFFE0101, 20,         0xC00F0000, 0x90E40000, 0xA0E40004, // m4x4 oPos, v0, c4
+        23,         0x800F0001, 0x90E40003, 0xA0E40000, // m3x3 r1, v3, c0
+        8,          0x80010002, 0x80E40001, 0xA1E40009, // dp3 r2.x, r1, -c9
+        11,         0x80010002, 0x80000002, 0xA0FF000A, // max r2.x, r2.x, c10.w
+        4,          0x80010002, 0x80000002, 0xA000000A, 0xA055000A, // mad r2.x, r2.x, c10.x, c10.y
+        1,          0xD00F0000, 0x80000002, // mov oD0, r2.x
+        1,          0xE0030000, 0x90E40007, // mov oT0.xy, v7
         0x0000FFFF};
     EXPECT_EQ(expected, assemble(text));
 }
@@ -78,7 +78,7 @@ TEST(VsAssembler, MoreEncodings)
         {"MOV R0, C0 /* block */ // line", {1, 0x800F0000, 0xA0E40000}},
     };
     for (const Case& c : cases) {
-        std::vector<DWORD> expected {0xFFFE0101};
+        std::vector<DWORD> expected{0xFFFE0101};
         expected.insert(expected.end(), c.body.begin(), c.body.end());
         expected.push_back(0x0000FFFF);
         EXPECT_EQ(expected, assemble(std::string("vs.1.1\n") + c.line + "\n")) << c.line;
@@ -92,7 +92,7 @@ TEST(VsAssembler, DefAlsoGivesDeclarationConstants)
     std::string text = "vs.1.1\ndef c3, 1.0, -2, 0.5f, 0\nmov oPos, c3\n";
     ASSERT_EQ(S_OK, AssembleVertexShader(text.data(), text.size(), out, errors));
     // D3DVSD_CONST(3, 1) followed by the four values.
-    EXPECT_EQ((std::vector<DWORD> {0x82000003, 0x3F800000, 0xC0000000, 0x3F000000, 0}), out.constants);
+    EXPECT_EQ((std::vector<DWORD>{0x82000003, 0x3F800000, 0xC0000000, 0x3F000000, 0}), out.constants);
 }
 
 TEST(VsAssembler, BuffersOfTheEntryPoint)
@@ -102,7 +102,7 @@ TEST(VsAssembler, BuffersOfTheEntryPoint)
     ASSERT_EQ(S_OK, D3DXAssembleShader(text.data(), UINT(text.size()), 0, nullptr, &code, nullptr));
     ASSERT_NE(nullptr, code);
     const DWORD* t = static_cast<const DWORD*>(code->GetBufferPointer());
-    EXPECT_EQ((std::vector<DWORD> {0xFFFE0101, 1, 0xC00F0000, 0xA0E40000, 0x0000FFFF}),
+    EXPECT_EQ((std::vector<DWORD>{0xFFFE0101, 1, 0xC00F0000, 0xA0E40000, 0x0000FFFF}),
               std::vector<DWORD>(t, t + code->GetBufferSize() / 4));
     EXPECT_EQ(0u, code->Release());
 
@@ -119,22 +119,22 @@ TEST(VsAssembler, BuffersOfTheEntryPoint)
 TEST(VsAssembler, Errors)
 {
     const char* bad[] = {
-        "",                                   // no version
-        "ps.1.1\nmov r0, c0\n",               // not a vertex shader
-        "vs.1.1\nmov r12, c0\n",              // r11 is the last temporary
-        "vs.1.1\nmov v0, c0\n",               // inputs are read-only
-        "vs.1.1\nmov r0, oPos\n",             // outputs are write-only
-        "vs.1.1\nadd r0, r1\n",               // too few operands
-        "vs.1.1\nmov r0.yx, r1\n",            // mask out of order
-        "vs.1.1\nmov r0, r1.xq\n",            // bad swizzle
-        "vs.1.1\nmov r0, c[a0.x + a0.x]\n",   // two address registers
-        "vs.1.1\nmov r0, c[300]\n",           // constant out of range
-        "vs.1.1\nmov r0, r1[a0.x]\n",         // only constants take an index
-        "vs.1.1\nadd a0.x, r0, r1\n",         // a0 is written by mov only
-        "vs.1.1\nfoo r0, r1\n",               // unknown instruction
-        "vs.1.1\n#include \"x\"\n",           // unsupported directive
+        "", // no version
+        "ps.1.1\nmov r0, c0\n", // not a vertex shader
+        "vs.1.1\nmov r12, c0\n", // r11 is the last temporary
+        "vs.1.1\nmov v0, c0\n", // inputs are read-only
+        "vs.1.1\nmov r0, oPos\n", // outputs are write-only
+        "vs.1.1\nadd r0, r1\n", // too few operands
+        "vs.1.1\nmov r0.yx, r1\n", // mask out of order
+        "vs.1.1\nmov r0, r1.xq\n", // bad swizzle
+        "vs.1.1\nmov r0, c[a0.x + a0.x]\n", // two address registers
+        "vs.1.1\nmov r0, c[300]\n", // constant out of range
+        "vs.1.1\nmov r0, r1[a0.x]\n", // only constants take an index
+        "vs.1.1\nadd a0.x, r0, r1\n", // a0 is written by mov only
+        "vs.1.1\nfoo r0, r1\n", // unknown instruction
+        "vs.1.1\n#include \"x\"\n", // unsupported directive
         "#define A B\n#define B A\nvs.1.1\nmov r0, A\n", // endless macro
-        "vs.1.1\ndef c0, 1, 2, 3\n",          // def needs four values
+        "vs.1.1\ndef c0, 1, 2, 3\n", // def needs four values
         "vs.1.1\nmov r0, c0 /* unterminated", // open comment
     };
     for (const char* text : bad)

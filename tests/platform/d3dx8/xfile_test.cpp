@@ -67,19 +67,18 @@ TEST_P(XTestFiles, LoadWithTheirCounts)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Public, XTestFiles,
-    testing::Values(FileCase {"test_cube_text.x", 12, 24, 1, 1, nullptr},
-                    FileCase {"test_cube_binary.x", 12, 24, 1, 1, nullptr},
-                    FileCase {"test_cube_compressed.x", 12, 24, 1, 1, nullptr},
-                    FileCase {"malformed_skinweights_oob.x", 12, 24, 1, 1, nullptr},
-                    FileCase {"test.x", 12, 24, 1, 1, ".\\test.png"},
-                    FileCase {"kwxport_test_cubewithvcolors.x", 12, 24, 1, 3,
-                              "C:\\code\\sourceforge\\kwxport\\trunkMerged\\test\\data\\bottom.tga"},
-                    FileCase {"fromtruespace_bin32.x", 6656, 4132, 1, 1, nullptr},
-                    // Without materials in the file: the one default material.
-                    FileCase {"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 1, nullptr},
-                    FileCase {"Testwuson.X", 3732, 3205, 1, 1, nullptr},
-                    FileCase {"anim_test.x", 840, 1720, 1, 1, nullptr}),
+INSTANTIATE_TEST_SUITE_P(
+    Public, XTestFiles,
+    testing::Values(
+        FileCase{"test_cube_text.x", 12, 24, 1, 1, nullptr}, FileCase{"test_cube_binary.x", 12, 24, 1, 1, nullptr},
+        FileCase{"test_cube_compressed.x", 12, 24, 1, 1, nullptr},
+        FileCase{"malformed_skinweights_oob.x", 12, 24, 1, 1, nullptr}, FileCase{"test.x", 12, 24, 1, 1, ".\\test.png"},
+        FileCase{"kwxport_test_cubewithvcolors.x", 12, 24, 1, 3,
+                 "C:\\code\\sourceforge\\kwxport\\trunkMerged\\test\\data\\bottom.tga"},
+        FileCase{"fromtruespace_bin32.x", 6656, 4132, 1, 1, nullptr},
+        // Without materials in the file: the one default material.
+        FileCase{"BCN_Epileptic.X", 1966 + 2036 + 1124, 1170 + 1196 + 648, 3, 1, nullptr},
+        FileCase{"Testwuson.X", 3732, 3205, 1, 1, nullptr}, FileCase{"anim_test.x", 840, 1720, 1, 1, nullptr}),
     [](const auto& info) {
         std::string n = info.param.file;
         for (char& ch : n)
@@ -139,7 +138,7 @@ XMeshFixture quadWithFan()
 
 TEST(XFile, FixtureFormsAgree)
 {
-    std::vector<XMeshFixture> meshes {quadWithFan(), d3dx8test::MakeTube("tube", 4, 6, 1.0f, 3.0f)};
+    std::vector<XMeshFixture> meshes{quadWithFan(), d3dx8test::MakeTube("tube", 4, 6, 1.0f, 3.0f)};
     meshes[1].frame = true;
     meshes[1].matrix[13] = 10.0f;
     XMeshData text, bin32, bin64;
@@ -175,13 +174,13 @@ TEST(XFile, FansSplitsAndMaterials)
     XMeshData d;
     ASSERT_EQ(S_OK, parse(d3dx8test::WriteXText({quadWithFan()}), d));
     ASSERT_EQ(4u, d.faceCount());
-    EXPECT_EQ((std::vector<uint32_t> {0, 1, 2, 0, 2, 3, 0, 3, 4}),
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4}),
               std::vector<uint32_t>(d.indices.begin(), d.indices.begin() + 9));
-    EXPECT_EQ((std::vector<uint32_t> {1, 1, 1, 0}), d.attributes);
+    EXPECT_EQ((std::vector<uint32_t>{1, 1, 1, 0}), d.attributes);
     // Vertex 2 meets normal 0 in the pentagon and normal 1 in the triangle:
     // the triangle gets a copy of it with its own normal and the same uv.
     ASSERT_EQ(7u, d.vertexCount());
-    EXPECT_EQ((std::vector<uint32_t> {1, 5, 6}), std::vector<uint32_t>(d.indices.begin() + 9, d.indices.end()));
+    EXPECT_EQ((std::vector<uint32_t>{1, 5, 6}), std::vector<uint32_t>(d.indices.begin() + 9, d.indices.end()));
     EXPECT_EQ(d.positions[2 * 3], d.positions[6 * 3]);
     EXPECT_EQ(1.0f, d.normals[6 * 3]);
     EXPECT_EQ(0.0f, d.normals[2 * 3]);
@@ -216,7 +215,7 @@ AnimationSet Unused { Animation { { Tri } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; 
     XMeshData d;
     ASSERT_EQ(S_OK, parse(std::string(text), d));
     // Tri under Inner and Outer; Shared through Outer's reference only; Loose as it stands.
-    EXPECT_EQ((std::vector<std::string> {"Tri", "Shared", "Loose"}), d.meshNames);
+    EXPECT_EQ((std::vector<std::string>{"Tri", "Shared", "Loose"}), d.meshNames);
     ASSERT_EQ(9u, d.vertexCount());
     // (1,0,0) rotated by Inner to (0,1,0), moved by 5 in y, then by 10 in x.
     EXPECT_FLOAT_EQ(10.0f, d.positions[0]);
@@ -225,18 +224,18 @@ AnimationSet Unused { Animation { { Tri } AnimationKey { 0; 1; 0; 4; 1,0,0,0;;; 
     EXPECT_NEAR(0.0f, d.normals[0], 1e-6);
     EXPECT_NEAR(1.0f, d.normals[1], 1e-6);
     EXPECT_FLOAT_EQ(10.0f, d.positions[3 * 3]); // Shared's first vertex moved by Outer only
-    EXPECT_FLOAT_EQ(0.0f, d.positions[6 * 3]);  // Loose untouched
+    EXPECT_FLOAT_EQ(0.0f, d.positions[6 * 3]); // Loose untouched
     // Red by reference; the meshes without materials share an added default:
     // white, no power, no texture.
     ASSERT_EQ(2u, d.materials.size());
     EXPECT_FLOAT_EQ(1.0f, d.materials[0].diffuse[0]);
     EXPECT_FLOAT_EQ(5.0f, d.materials[0].power);
-    EXPECT_EQ((std::vector<uint32_t> {0, 1, 1}), d.attributes);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 1}), d.attributes);
     for (float c : d.materials[1].diffuse)
         EXPECT_EQ(1.0f, c);
     EXPECT_EQ(0.0f, d.materials[1].power);
     EXPECT_FALSE(d.materials[1].hasTexture);
-    EXPECT_EQ((std::vector<uint32_t> {0, 1, 2, 3, 4, 5, 8, 7, 6}), d.indices);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 8, 7, 6}), d.indices);
 }
 
 // Several matrices in one frame: each applies to what follows it, on top of
@@ -260,11 +259,11 @@ Frame Outer {
     ASSERT_EQ(S_OK, parse(std::string(text), d));
     ASSERT_EQ(12u, d.vertexCount());
     auto at = [&](size_t vertex) { return std::vector<float>(&d.positions[vertex * 3], &d.positions[vertex * 3 + 3]); };
-    EXPECT_EQ((std::vector<float> {1, 0, 7}), at(0));  // Outer's only
-    EXPECT_EQ((std::vector<float> {11, 0, 7}), at(3)); // moved by 10 in x
+    EXPECT_EQ((std::vector<float>{1, 0, 7}), at(0)); // Outer's only
+    EXPECT_EQ((std::vector<float>{11, 0, 7}), at(3)); // moved by 10 in x
     // (1,0,0) turned to (0,1,0) first, then moved: the later matrix is the inner one.
-    EXPECT_EQ((std::vector<float> {10, 1, 7}), at(6));
-    EXPECT_EQ((std::vector<float> {10, 1, 7}), at(9)); // a child frame starts from there
+    EXPECT_EQ((std::vector<float>{10, 1, 7}), at(6));
+    EXPECT_EQ((std::vector<float>{10, 1, 7}), at(9)); // a child frame starts from there
 }
 
 TEST(XFile, MalformedInputsFail)
@@ -284,7 +283,8 @@ TEST(XFile, MalformedInputsFail)
         {"bad float size", "xof 0303txt 0016\n", D3DXERR_INVALIDDATA},
         {"no meshes", head + "Frame F { }", D3DXERR_LOADEDMESHASNODATA},
         {"vertex count beyond data", head + "Mesh { 1000; 1;2;3;; 1; 3; 0,0,0;; }", D3DXERR_INVALIDDATA},
-        {"face count beyond data", head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 4000000000; 3; 0,1,2;; }", D3DXERR_INVALIDDATA},
+        {"face count beyond data", head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 4000000000; 3; 0,1,2;; }",
+         D3DXERR_INVALIDDATA},
         {"index out of range", head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,3;; }", D3DXERR_INVALIDDATA},
         {"face of two corners", head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 2; 0,1;; }", D3DXERR_INVALIDDATA},
         {"negative count", head + "Mesh { -3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,2;; }", D3DXERR_INVALIDDATA},
@@ -299,8 +299,7 @@ TEST(XFile, MalformedInputsFail)
          head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }",
          D3DXERR_INVALIDDATA},
         {"material id out of range",
-         head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,2;; MeshMaterialList { 1; 1; 1;; } }",
-         D3DXERR_INVALIDDATA},
+         head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,2;; MeshMaterialList { 1; 1; 1;; } }", D3DXERR_INVALIDDATA},
         {"unresolved material",
          head + "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3; 0,1,2;; MeshMaterialList { 1; 1; 0;; { Nowhere } } }",
          D3DXERR_INVALIDDATA},
@@ -323,7 +322,7 @@ TEST(XFile, MalformedInputsFail)
 // first part, parses or fails without touching memory outside the input.
 TEST(XFile, TruncatedAndCorruptedBinary)
 {
-    std::vector<XMeshFixture> meshes {quadWithFan()};
+    std::vector<XMeshFixture> meshes{quadWithFan()};
     Bytes full = d3dx8test::WriteXBinary(meshes);
     XMeshData d;
     ASSERT_EQ(S_OK, parse(full, d));
@@ -360,7 +359,7 @@ std::string corpusXDir()
     const std::string base = d3dx8test::TestDataDir();
     Bytes probe;
     return !base.empty() && d3dx8test::ReadFile(base + "/corpus/xfiles/SOURCES.md", probe) ? base + "/corpus/xfiles/"
-                                                                                         : std::string();
+                                                                                           : std::string();
 }
 
 // Every file of the corpus: the counts of the valid ones (the faces as assimp

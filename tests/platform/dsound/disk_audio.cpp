@@ -137,9 +137,6 @@ double ToneAmplitude(const float* samples, size_t stride, size_t count, double h
     return 2.0 * std::abs(sum) / weight;
 }
 
-double Decibels(double ratio)
-{
-    return 20.0 * std::log10(ratio);
-}
+double Decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 } // namespace tw_test

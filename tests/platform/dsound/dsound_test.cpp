@@ -205,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
     , BufferDescriptionTest,
     ::testing::Values(
         DescriptionCase{"Valid", [](DSBUFFERDESC&, WAVEFORMATEX&) {}, DS_OK},
-        DescriptionCase{"FirstVersionSize", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.dwSize = offsetof(DSBUFFERDESC, guid3DAlgorithm); }, DS_OK},
+        DescriptionCase{"FirstVersionSize",
+                        [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.dwSize = offsetof(DSBUFFERDESC, guid3DAlgorithm); },
+                        DS_OK},
         DescriptionCase{"StereoEightBit",
                         [](DSBUFFERDESC&, WAVEFORMATEX& f) {
                             f.nChannels = 2;
@@ -213,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         DS_OK},
         DescriptionCase{"WrongSize", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.dwSize = 36 + 8; }, DSERR_INVALIDPARAM},
-        DescriptionCase{"NoFormat", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.lpwfxFormat = nullptr; }, DSERR_INVALIDPARAM},
+        DescriptionCase{"NoFormat", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.lpwfxFormat = nullptr; },
+                        DSERR_INVALIDPARAM},
         DescriptionCase{"TooSmall", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.dwBufferBytes = 2; }, DSERR_INVALIDPARAM},
         DescriptionCase{"TooLarge", [](DSBUFFERDESC& d, WAVEFORMATEX&) { d.dwBufferBytes = DSBSIZE_MAX + 1u; },
                         DSERR_INVALIDPARAM},
@@ -273,7 +276,8 @@ TEST_F(DirectSoundTest, LockSplitsAtTheEndAndUnlockTakesOnlyItsOwnMemory)
 TEST_F(DirectSoundTest, ControlsNeedTheirCapabilityAndRange)
 {
     IDirectSoundBuffer* plain = makeBuffer(std::vector<int16_t>(50), 0);
-    IDirectSoundBuffer* controlled = makeBuffer(std::vector<int16_t>(50), DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY);
+    IDirectSoundBuffer* controlled =
+        makeBuffer(std::vector<int16_t>(50), DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_CTRLFREQUENCY);
     ASSERT_NE(plain, nullptr);
     ASSERT_NE(controlled, nullptr);
     LONG value;
@@ -307,7 +311,8 @@ TEST_F(DirectSoundTest, LoopJoinsWithoutGap)
 {
     constexpr size_t kFrames = 1000; // about 90 ms, so many wraps are captured
     constexpr double kHz = 10.0 * kRate / kFrames;
-    IDirectSoundBuffer* b = makeBuffer(Signal(kFrames, [&](size_t i) { return 0.5 * std::sin(2 * M_PI * kHz * i / kRate); }));
+    IDirectSoundBuffer* b =
+        makeBuffer(Signal(kFrames, [&](size_t i) { return 0.5 * std::sin(2 * M_PI * kHz * i / kRate); }));
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     const size_t wanted = 6 * kFrames * dsound::kMixRate / kRate;

@@ -27,14 +27,8 @@ void MixBlocks(benchmark::State& state, uint32_t sourceRate, int channels)
     state.SetItemsProcessed(state.iterations() * 512);
 }
 
-void BM_MixSurfMono11025(benchmark::State& state)
-{
-    MixBlocks(state, 11025, 1);
-}
-void BM_MixStereo48000(benchmark::State& state)
-{
-    MixBlocks(state, 48000, 2);
-}
+void BM_MixSurfMono11025(benchmark::State& state) { MixBlocks(state, 11025, 1); }
+void BM_MixStereo48000(benchmark::State& state) { MixBlocks(state, 48000, 2); }
 BENCHMARK(BM_MixSurfMono11025);
 BENCHMARK(BM_MixStereo48000);
 

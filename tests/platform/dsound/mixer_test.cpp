@@ -50,15 +50,14 @@ TEST_P(ResampleQualityTest, KeepsToneAndRejectsItsImages)
             << "at " << hz << " Hz";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , ResampleQualityTest,
-    ::testing::Values(
-        // Linear interpolation leaves these images near -40 dB.
-        RateCase{"Up11025", 11025, 44100, 1000.0, {10025.0, 12025.0, 21050.0}},
-        RateCase{"UpHighTone", 11025, 44100, 4000.0, {7025.0, 15025.0}},
-        RateCase{"Up22050To48000", 22050, 48000, 3000.0, {19050.0, 23050.0}},
-        RateCase{"Down48000", 48000, 44100, 1000.0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, ResampleQualityTest,
+                         ::testing::Values(
+                             // Linear interpolation leaves these images near -40 dB.
+                             RateCase{"Up11025", 11025, 44100, 1000.0, {10025.0, 12025.0, 21050.0}},
+                             RateCase{"UpHighTone", 11025, 44100, 4000.0, {7025.0, 15025.0}},
+                             RateCase{"Up22050To48000", 22050, 48000, 3000.0, {19050.0, 23050.0}},
+                             RateCase{"Down48000", 48000, 44100, 1000.0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A 23 kHz tone cannot be shown at 44.1 kHz; it must not fold back to 21.1 kHz.
 TEST(ResampleQuality, DownsamplingRemovesToneAboveDeviceNyquist)

@@ -54,10 +54,7 @@ TEST(CrtRandom, ReseedingRepeatsTheSequence)
     EXPECT_EQ(crt_rand(), b);
 }
 
-INT_PTR FakeExport()
-{
-    return 42;
-}
+INT_PTR FakeExport() { return 42; }
 
 TEST(Library, BuiltinModuleExportsAreFoundByName)
 {
@@ -256,7 +253,7 @@ TEST(Process, TimesCountEveryThreadAndTheStartIsPast)
     ASSERT_TRUE(win32::ReadProcessTimes(static_cast<int>(getpid()), &before));
     // Spins for 0.3 s of its own CPU time, however busy the machine is.
     std::thread spinner([] {
-        timespec t {};
+        timespec t{};
         do
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         while (static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 < 0.3);
@@ -273,7 +270,7 @@ TEST(Process, TimesCountEveryThreadAndTheStartIsPast)
 
 TEST(Process, VersionIsNtFamily)
 {
-    OSVERSIONINFOA info {};
+    OSVERSIONINFOA info{};
     EXPECT_FALSE(GetVersionExA(&info)) << "a zero size field must be refused";
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionExA(&info));
@@ -296,11 +293,11 @@ TEST(Clock, TimeSpentStoppedDoesNotPass)
     if (child == 0) {
         win32::HoldClocksWhileStopped();
         const auto wall = [] {
-            timespec t {};
+            timespec t{};
             clock_gettime(CLOCK_MONOTONIC, &t);
             return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
         };
-        Gaps largest {};
+        Gaps largest{};
         LARGE_INTEGER counter;
         QueryPerformanceCounter(&counter);
         int64_t lastWall = wall(), lastCounter = counter.QuadPart;
@@ -330,7 +327,7 @@ TEST(Clock, TimeSpentStoppedDoesNotPass)
     kill(child, SIGCONT);
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    Gaps largest {};
+    Gaps largest{};
     ASSERT_EQ(read(result[0], &largest, sizeof largest), ssize_t(sizeof largest));
     EXPECT_GE(largest.wallNs, 1900000000) << "the stop fell inside the readings";
     EXPECT_LT(largest.performanceNs, 1000000000);
@@ -359,7 +356,7 @@ TEST(Process, IdlePriorityIsTheIdleClassUnlessTestsTurnItOff)
         int policy = -1;
         std::thread([&] {
             set = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
-            sched_param param {};
+            sched_param param{};
             pthread_getschedparam(pthread_self(), &policy, &param);
         }).join();
         EXPECT_TRUE(set);

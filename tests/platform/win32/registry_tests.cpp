@@ -133,7 +133,8 @@ TEST_F(Registry, EachTypeSurvivesTheFileAndReadsAsAPersonWouldWriteIt)
         {"Nothing", REG_BINARY, {}, "\"Nothing\"=hex:\n"},
         {"Long", REG_BINARY, big, nullptr},
         {"URL1", REG_SZ, textBytes("http://example.org/a?b=1"), "\"URL1\"=\"http://example.org/a?b=1\"\n"},
-        {"Quo\"ted\\", REG_SZ, textBytes("say \"hi\" C:\\dir\\"), "\"Quo\\\"ted\\\\\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n"},
+        {"Quo\"ted\\", REG_SZ, textBytes("say \"hi\" C:\\dir\\"),
+         "\"Quo\\\"ted\\\\\"=\"say \\\"hi\\\" C:\\\\dir\\\\\"\n"},
         {"Blank", REG_SZ, textBytes(""), "\"Blank\"=\"\"\n"},
         {"", REG_SZ, textBytes("\"C:\\browser.exe\" \"%1\""), "@=\"\\\"C:\\\\browser.exe\\\" \\\"%1\\\"\"\n"},
         {"Accents", REG_SZ, textBytes("caf\xe9 \xc3\xa9"), "\"Accents\"=\"caf\xe9 \xc3\xa9\"\n"},
@@ -145,14 +146,14 @@ TEST_F(Registry, EachTypeSurvivesTheFileAndReadsAsAPersonWouldWriteIt)
     };
     HKEY key = createKey(HKEY_CURRENT_USER, kSaverKey);
     for (const RoundTripCase& c : cases)
-        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(), DWORD(c.data.size())), ERROR_SUCCESS)
-            << c.name;
+        ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, c.data.data(), DWORD(c.data.size())), ERROR_SUCCESS) << c.name;
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     std::string file = readText(userFile());
     EXPECT_EQ(file.rfind("REGEDIT4\n", 0), 0u) << file;
     EXPECT_NE(file.find("\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n"),
-              std::string::npos) << file;
+              std::string::npos)
+        << file;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,8 +203,7 @@ TEST_F(Registry, ReadsAFileEditedByHand)
     EXPECT_EQ(std::vector<BYTE>(id, id + 4), (std::vector<BYTE>{1, 2, 3, 4}));
     char url[32] = {};
     size = sizeof url;
-    EXPECT_EQ(RegQueryValueExA(key, "URL1", nullptr, nullptr, reinterpret_cast<BYTE*>(url), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(key, "URL1", nullptr, nullptr, reinterpret_cast<BYTE*>(url), &size), ERROR_SUCCESS);
     EXPECT_STREQ(url, "http://x");
     EXPECT_EQ(size, 9u);
     EXPECT_EQ(queryDword(HKEY_CURRENT_USER, "AtRoot", atRoot), ERROR_SUCCESS);
@@ -239,9 +239,9 @@ TEST_F(Registry, QueryFollowsTheSizeInSizeOutRule)
         char data[8];
         std::memset(data, 'x', sizeof data);
         DWORD size = c.sizeIn, type = 77;
-        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, c.passData ? reinterpret_cast<BYTE*>(data) : nullptr,
-                                   &size),
-                  c.result);
+        EXPECT_EQ(
+            RegQueryValueExA(key, c.name, nullptr, &type, c.passData ? reinterpret_cast<BYTE*>(data) : nullptr, &size),
+            c.result);
         EXPECT_EQ(size, c.sizeOut);
         EXPECT_EQ(type, c.typeOut);
         EXPECT_EQ(std::string(data, 8), std::string(c.dataOut, 8));
@@ -267,8 +267,8 @@ TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
     EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
     HKEY screen = createKey(saver, "Screen 1", &disposition);
     EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
-    HKEY again = createKey(HKEY_CURRENT_USER, "software\\orlumin software\\screensavers\\tidewander\\SCREEN 1",
-                           &disposition);
+    HKEY again =
+        createKey(HKEY_CURRENT_USER, "software\\orlumin software\\screensavers\\tidewander\\SCREEN 1", &disposition);
     EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY)) << "key names ignore case";
 
     // The empty keys, the intermediate ones included, survive the file: a
@@ -277,7 +277,8 @@ TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
     RegCloseKey(key);
     std::string file = readText(userFile());
     EXPECT_NE(file.find("[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander\\Screen 1]\n"),
-              std::string::npos) << file;
+              std::string::npos)
+        << file;
     reg::Tree parsed;
     std::string error;
     ASSERT_TRUE(reg::ParseHive(file, reg::Hive::CurrentUser, parsed, error)) << error;
@@ -291,7 +292,8 @@ TEST_F(Registry, CreateMakesMissingKeysAndOpenDoesNot)
 
     for (const char* bad : {"\\Leading", "Two\\\\Slashes", "Bad\nName"})
         EXPECT_EQ(RegCreateKeyExA(saver, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_INVALID_PARAMETER) << bad;
+                  ERROR_INVALID_PARAMETER)
+            << bad;
     for (HKEY k : {saver, screen, again})
         RegCloseKey(k);
 }
@@ -317,8 +319,7 @@ TEST_F(Registry, HandlesAreRealAndBadOnesFailCleanly)
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(setDword(key, "Speed", 1), ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
-              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(key, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
     RegCloseKey(key);
 }
 
@@ -348,8 +349,7 @@ TEST_F(Registry, ClassesRootAndLocalMachineAreReadOnlyFiles)
     writeText(folder() / "classes.reg",
               "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\n@=\"user-browser \\\"%1\\\"\"\n");
     expectBrowser("user-browser \"%1\"");
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX SDK", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX SDK", 0, KEY_READ, &key), ERROR_SUCCESS);
     char path[260] = {};
     DWORD size = sizeof path;
     EXPECT_EQ(RegQueryValueExA(key, "DX81SDK Samples Path", nullptr, nullptr, reinterpret_cast<BYTE*>(path), &size),
@@ -359,8 +359,7 @@ TEST_F(Registry, ClassesRootAndLocalMachineAreReadOnlyFiles)
 
     for (HKEY hive : {HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE}) {
         EXPECT_EQ(setDword(hive, "x", 1), ERROR_ACCESS_DENIED);
-        EXPECT_EQ(RegCreateKeyExA(hive, "New", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
-                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegCreateKeyExA(hive, "New", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr), ERROR_ACCESS_DENIED);
         EXPECT_EQ(RegOpenKeyExA(hive, "http", 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
     }
     EXPECT_FALSE(fs::exists(folder() / "machine.reg"));
@@ -392,11 +391,14 @@ struct DamagedCase {
 
 TEST_F(Registry, DamagedFileReadsEmptyIsReportedOnceAndIsKeptAsideByTheNextWrite)
 {
-    const std::string good = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n"
-                             "\"Speed\"=dword:00000033\n\"Adapter ID\"=hex:01,02,\\\n  03,04\n";
+    const std::string good =
+        "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orlumin Software\\Screensavers\\Tidewander]\n"
+        "\"Speed\"=dword:00000033\n\"Adapter ID\"=hex:01,02,\\\n  03,04\n";
     const DamagedCase cases[] = {
         {"empty", ""},
-        {"binary", std::string("\x7f" "ELF\0\x01\x02garbage\n", 15)},
+        {"binary", std::string("\x7f"
+                               "ELF\0\x01\x02garbage\n",
+                               15)},
         {"no header", good.substr(9)},
         {"cut inside a number", good.substr(0, good.find("033") + 1)},
         {"cut inside a continued line", good.substr(0, good.find("  03"))},
@@ -459,8 +461,8 @@ TEST_F(Registry, ConcurrentWritersLoseNothing)
             if (read(go[0], &byte, 1) != 0)
                 _exit(3);
             HKEY key = nullptr;
-            if (RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr) != ERROR_SUCCESS)
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+                ERROR_SUCCESS)
                 _exit(1);
             for (int v = 0; v < kValues; ++v) {
                 std::string name = "Writer " + std::to_string(w) + " value " + std::to_string(v);
@@ -648,9 +650,9 @@ TEST_F(Registry, KeysPastTheWindowsLimitsMakeTheFileDamaged)
     EXPECT_LT(readText(userFile()).size(), deepest.size() + 200);
     HKEY sub = nullptr;
     for (const std::string& tooDeep : {deepest + "\\k", NestedPath(reg::kMaxKeyDepth / 2, std::string(255, 'n'))}) {
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, tooDeep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
-                                  nullptr),
-                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(
+            RegCreateKeyExA(HKEY_CURRENT_USER, tooDeep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+            ERROR_INVALID_PARAMETER);
         EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, tooDeep.c_str(), 0, KEY_READ, &sub), ERROR_INVALID_PARAMETER);
     }
 
@@ -752,8 +754,8 @@ TEST_F(Registry, AReadOnlyFolderReadsItsValuesAndRefusesWrites)
                 wrong += std::string(what) + "; ";
         };
         HKEY saver = nullptr, screen = nullptr, missing = nullptr;
-        expect(RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &saver,
-                               nullptr) == ERROR_SUCCESS,
+        expect(RegCreateKeyExA(HKEY_CURRENT_USER, kSaverKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &saver, nullptr) ==
+                   ERROR_SUCCESS,
                "the stored key opens with full access");
         expect(RegCreateKeyExA(saver, "Screen 1", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &screen, nullptr) ==
                    ERROR_SUCCESS,

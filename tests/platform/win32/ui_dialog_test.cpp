@@ -44,23 +44,68 @@ const DialogControl kMainControls[] = {
     {160, WC_BUTTONA, "Off", kChild | BS_PUSHBUTTON | WS_DISABLED, 0, 150, 58, 50, 14},
     {130, WC_TABCONTROLA, "Tab1", kChild, 0, 2, 124, 204, 30},
 };
-const DialogTemplate kMain{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 10, 10, 210, 160,
-                           "Model test", "MS Shell Dlg", 8, kMainControls, std::size(kMainControls)};
+const DialogTemplate kMain{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                           0,
+                           10,
+                           10,
+                           210,
+                           160,
+                           "Model test",
+                           "MS Shell Dlg",
+                           8,
+                           kMainControls,
+                           std::size(kMainControls)};
 
 const DialogControl kSubControls[] = {
     {IDOK, WC_BUTTONA, "OK", kChild | BS_DEFPUSHBUTTON, 0, 7, 7, 50, 14},
     {200, WC_BUTTONA, "&Help", kChild | BS_PUSHBUTTON, 0, 7, 24, 50, 14},
 };
-const DialogTemplate kSub{WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER, 0, 0, 0, 70, 45,
-                          "Sub", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+const DialogTemplate kSub{WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_CENTER,
+                          0,
+                          0,
+                          0,
+                          70,
+                          45,
+                          "Sub",
+                          "MS Shell Dlg",
+                          8,
+                          kSubControls,
+                          std::size(kSubControls)};
 
 // Templates that do not fit the screen where they ask to be.
-const DialogTemplate kFarOff{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 3000, 3000, 70, 45,
-                             "Far off", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
-const DialogTemplate kAboveLeft{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, -400, -300, 70, 45,
-                                "Above left", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
-const DialogTemplate kHuge{WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 100, 100, 2000, 2000,
-                           "Huge", "MS Shell Dlg", 8, kSubControls, std::size(kSubControls)};
+const DialogTemplate kFarOff{WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                             0,
+                             3000,
+                             3000,
+                             70,
+                             45,
+                             "Far off",
+                             "MS Shell Dlg",
+                             8,
+                             kSubControls,
+                             std::size(kSubControls)};
+const DialogTemplate kAboveLeft{WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                                0,
+                                -400,
+                                -300,
+                                70,
+                                45,
+                                "Above left",
+                                "MS Shell Dlg",
+                                8,
+                                kSubControls,
+                                std::size(kSubControls)};
+const DialogTemplate kHuge{WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+                           0,
+                           100,
+                           100,
+                           2000,
+                           2000,
+                           "Huge",
+                           "MS Shell Dlg",
+                           8,
+                           kSubControls,
+                           std::size(kSubControls)};
 
 const win32::DialogEntry kDialogs[] = {{1, &kMain}, {2, &kSub}, {3, &kFarOff}, {4, &kAboveLeft}, {5, &kHuge}};
 const win32::ModuleResources kModule{nullptr, 0, nullptr, 0, kDialogs, std::size(kDialogs)};
@@ -76,7 +121,6 @@ struct Heard {
 
 std::vector<Heard> heard;
 std::function<void(HWND)> onInit;
-
 
 INT_PTR SubProc(HWND dlg, UINT message, WPARAM wParam, LPARAM)
 {
@@ -120,10 +164,8 @@ INT_PTR MainProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == 150)
             DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2), dlg, SubProc, 0);
         return TRUE;
-    case WM_NOTIFY:
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_NOTIFY: return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -161,17 +203,19 @@ protected:
 TEST_F(DialogTest, InitParamThenDefaultButtonEndsWithItsId)
 {
     HWND seenDialog = nullptr;
-    INT_PTR r = Show([&](HeadlessDialog& d) {
-        seenDialog = d.Handle();
-        EXPECT_EQ(d.TemplateId(), 1);
-        char text[32];
-        EXPECT_EQ(GetDlgItemTextA(d.Handle(), 140, text, sizeof text), 8u) << "hidden statics keep their text";
-        EXPECT_STREQ(text, "%d by %d");
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d.Handle(), 140)));
-        GetWindowTextA(d.Handle(), text, sizeof text);
-        EXPECT_STREQ(text, "Model test");
-        d.PressEnter();
-    }, 0x5EED);
+    INT_PTR r = Show(
+        [&](HeadlessDialog& d) {
+            seenDialog = d.Handle();
+            EXPECT_EQ(d.TemplateId(), 1);
+            char text[32];
+            EXPECT_EQ(GetDlgItemTextA(d.Handle(), 140, text, sizeof text), 8u) << "hidden statics keep their text";
+            EXPECT_STREQ(text, "%d by %d");
+            EXPECT_FALSE(IsWindowVisible(GetDlgItem(d.Handle(), 140)));
+            GetWindowTextA(d.Handle(), text, sizeof text);
+            EXPECT_STREQ(text, "Model test");
+            d.PressEnter();
+        },
+        0x5EED);
     EXPECT_EQ(r, IDOK);
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard.front().message, (UINT)WM_INITDIALOG);
@@ -197,40 +241,62 @@ struct ActionCase {
 TEST_F(DialogTest, UserActionsDeliverTheControlsNotifications)
 {
     const ActionCase cases[] = {
-        {"auto check box toggles", [](HeadlessDialog& d) { return d.Click(100); }, true,
+        {"auto check box toggles",
+         [](HeadlessDialog& d) { return d.Click(100); },
+         true,
          {{WM_COMMAND, 100, BN_CLICKED, 0}},
          [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 100), (UINT)BST_CHECKED); }},
-        {"auto radio clears its group only", [](HeadlessDialog& d) { return d.Click(102); }, true,
+        {"auto radio clears its group only",
+         [](HeadlessDialog& d) { return d.Click(102); },
+         true,
          {{WM_COMMAND, 102, BN_CLICKED, 0}},
          [](HWND dlg) {
              EXPECT_EQ(IsDlgButtonChecked(dlg, 101), (UINT)BST_UNCHECKED);
              EXPECT_EQ(IsDlgButtonChecked(dlg, 102), (UINT)BST_CHECKED);
          }},
-        {"radio in the next group", [](HeadlessDialog& d) { return d.Click(103); }, true,
+        {"radio in the next group",
+         [](HeadlessDialog& d) { return d.Click(103); },
+         true,
          {{WM_COMMAND, 103, BN_CLICKED, 0}},
          [](HWND dlg) { EXPECT_EQ(IsDlgButtonChecked(dlg, 101), (UINT)BST_CHECKED); }},
         {"horizontal trackbar clamps and scrolls",
-         [](HeadlessDialog& d) { return d.MoveTrackbar(110, 150); }, true,
+         [](HeadlessDialog& d) { return d.MoveTrackbar(110, 150); },
+         true,
          {{WM_HSCROLL, TB_THUMBPOSITION, 100, 0}, {WM_HSCROLL, TB_ENDTRACK, 0, 0}},
          [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 110, TBM_GETPOS, 0, 0), 100); }},
-        {"vertical trackbar scrolls vertically", [](HeadlessDialog& d) { return d.MoveTrackbar(111, 30); }, true,
-         {{WM_VSCROLL, TB_THUMBPOSITION, 30, 0}, {WM_VSCROLL, TB_ENDTRACK, 0, 0}}, nullptr},
-        {"combo choice changes then ends ok", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 1); }, true,
+        {"vertical trackbar scrolls vertically",
+         [](HeadlessDialog& d) { return d.MoveTrackbar(111, 30); },
+         true,
+         {{WM_VSCROLL, TB_THUMBPOSITION, 30, 0}, {WM_VSCROLL, TB_ENDTRACK, 0, 0}},
+         nullptr},
+        {"combo choice changes then ends ok",
+         [](HeadlessDialog& d) { return d.ChooseComboItem(120, 1); },
+         true,
          {{WM_COMMAND, 120, CBN_SELCHANGE, 0}, {WM_COMMAND, 120, CBN_SELENDOK, 0}},
          [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 120, CB_GETCURSEL, 0, 0), 1); }},
-        {"choosing the selected entry only ends", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 0); }, true,
-         {{WM_COMMAND, 120, CBN_SELENDOK, 0}}, nullptr},
-        {"tab switch notifies twice", [](HeadlessDialog& d) { return d.SelectTab(130, 1); }, true,
+        {"choosing the selected entry only ends",
+         [](HeadlessDialog& d) { return d.ChooseComboItem(120, 0); },
+         true,
+         {{WM_COMMAND, 120, CBN_SELENDOK, 0}},
+         nullptr},
+        {"tab switch notifies twice",
+         [](HeadlessDialog& d) { return d.SelectTab(130, 1); },
+         true,
          {{WM_NOTIFY, 0, 0, TCN_SELCHANGING}, {WM_NOTIFY, 0, 0, TCN_SELCHANGE}},
          [](HWND dlg) { EXPECT_EQ(SendDlgItemMessageA(dlg, 130, TCM_GETCURSEL, 0, 0), 1); }},
-        {"the current tab again is no change", [](HeadlessDialog& d) { return d.SelectTab(130, 0); }, false, {},
+        {"the current tab again is no change",
+         [](HeadlessDialog& d) { return d.SelectTab(130, 0); },
+         false,
+         {},
          nullptr},
         {"disabled button hears nothing", [](HeadlessDialog& d) { return d.Click(160); }, false, {}, nullptr},
         {"hidden static hears nothing", [](HeadlessDialog& d) { return d.Click(140); }, false, {}, nullptr},
-        {"absent control", [](HeadlessDialog& d) { return d.Click(999) || d.MoveTrackbar(998, 1); }, false, {},
+        {"absent control",
+         [](HeadlessDialog& d) { return d.Click(999) || d.MoveTrackbar(998, 1); },
+         false,
+         {},
          nullptr},
-        {"combo index out of range", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 2); }, false, {},
-         nullptr},
+        {"combo index out of range", [](HeadlessDialog& d) { return d.ChooseComboItem(120, 2); }, false, {}, nullptr},
     };
     for (const ActionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,7 +411,9 @@ TEST_F(DialogTest, TrackbarPageSizeFollowsTheRangeUntilSet)
         {"both ends in turn", {{TBM_SETRANGEMAX, FALSE, 1000}, {TBM_SETRANGEMIN, FALSE, 500}}, 100, 500, 1000},
         {"a set size survives new ranges",
          {{TBM_SETPAGESIZE, 0, 7}, {TBM_SETRANGE, FALSE, MAKELPARAM(0, 1000)}, {TBM_SETRANGEMAX, FALSE, 50}},
-         7, 0, 50},
+         7,
+         0,
+         50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +449,9 @@ TEST_F(DialogTest, TabAndArrowKeysMoveTheFocusInTemplateOrder)
         {"shift tab goes back", {ShiftTab, ShiftTab, ShiftTab}, {150, 120, 110}, {}},
         {"the tab stop follows the tick", {Click102, Tab, Tab, Tab}, {IDOK, IDCANCEL, 100, 102}, {102}},
         {"arrows stay in the buttons' group", {Down, Down, Down, Up}, {IDCANCEL, 100, IDOK, 100}, {}},
-        {"arrows tick the radio they reach", {Tab, Tab, Tab, Down, Right, Up}, {IDCANCEL, 100, 101, 102, 101, 102},
+        {"arrows tick the radio they reach",
+         {Tab, Tab, Tab, Down, Right, Up},
+         {IDCANCEL, 100, 101, 102, 101, 102},
          {102, 101, 102}},
         {"a trackbar takes the arrows itself", {ShiftTab, ShiftTab, ShiftTab, Down}, {150, 120, 110, 110}, {}},
     };
@@ -526,10 +596,14 @@ TEST_F(DialogTest, GtkHostShowsTheTemplateAndTakesKeys)
             [](gpointer) -> gboolean {
                 // In the background: the dialog's loop must keep running to map and draw it.
                 std::system(("(xdotool search --sync --onlyvisible --name '^Model test$' windowfocus --sync; "
-                             "sleep 0.3; import -window root '" + shot + "'; "
+                             "sleep 0.3; import -window root '" +
+                             shot +
+                             "'; "
                              "xdotool search --onlyvisible --name '^Model test$' getwindowgeometry --shell > '" +
-                             geometry + "'; "
-                             "xdotool key alt+c sleep 0.3 key Escape) &").c_str());
+                             geometry +
+                             "'; "
+                             "xdotool key alt+c sleep 0.3 key Escape) &")
+                                .c_str());
                 return G_SOURCE_REMOVE;
             },
             nullptr);
@@ -766,7 +840,7 @@ TEST_F(GtkDialogTest, KeysMoveTheFocusInTemplateOrder)
 TEST_F(GtkDialogTest, PageKeysStepAFocusedSliderByItsPageSize)
 {
     const std::vector<std::pair<const char*, int>> keys = {
-        {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, {"Tab", -1}, // OK, Cancel, 100, 101 to the slider
+        {"Tab", -1}, {"Tab", -1}, {"Tab", -1},  {"Tab", -1}, // OK, Cancel, 100, 101 to the slider
         {"Next", 1}, {"Next", 2}, {"Prior", 1},
     };
     std::vector<int> positions, expected;
@@ -816,8 +890,8 @@ TEST_F(GtkDialogTest, DialogsAreMovedIntoTheWorkArea)
         RunOnGtk(c.id, c.caption, [&](HWND, GtkWindow* window) {
             frame = Frame(window);
             GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-            gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window))),
-                                     &area);
+            gdk_monitor_get_workarea(
+                gdk_display_get_monitor_at_window(display, gtk_widget_get_window(GTK_WIDGET(window))), &area);
             return true;
         });
         ASSERT_GT(area.width, 0);

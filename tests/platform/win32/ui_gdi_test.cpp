@@ -91,17 +91,22 @@ TEST_F(GdiTest, FillFrameAndExcludedClipLandOnTheirPixels)
         Rgb expected;
         const char* what;
     } probes[] = {
-        {50, 40, kRed, "inside the fill"},        {20, 20, kRed, "fill's top-left is inclusive"},
-        {80, 60, kBlack, "fill's bottom-right is exclusive"}, {19, 40, kBlack, "left of the fill"},
-        {100, 20, kBlue, "frame corner"},         {179, 99, kBlue, "frame's far corner"},
-        {101, 21, kWhite, "inside the frame"},    {140, 60, kWhite, "excluded box keeps its paint"},
-        {95, 60, kGreen, "ring left of the box"}, {180, 100, kGreen, "ring past the box"},
+        {50, 40, kRed, "inside the fill"},
+        {20, 20, kRed, "fill's top-left is inclusive"},
+        {80, 60, kBlack, "fill's bottom-right is exclusive"},
+        {19, 40, kBlack, "left of the fill"},
+        {100, 20, kBlue, "frame corner"},
+        {179, 99, kBlue, "frame's far corner"},
+        {101, 21, kWhite, "inside the frame"},
+        {140, 60, kWhite, "excluded box keeps its paint"},
+        {95, 60, kGreen, "ring left of the box"},
+        {180, 100, kGreen, "ring past the box"},
         {195, 150, kBlack, "outside everything"},
     };
     for (const Probe& p : probes) {
         Rgb got = px.at(p.x, p.y);
-        EXPECT_TRUE(got.near(p.expected)) << p.what << " at " << p.x << "," << p.y << ": " << got.r << "," << got.g
-                                          << "," << got.b;
+        EXPECT_TRUE(got.near(p.expected))
+            << p.what << " at " << p.x << "," << p.y << ": " << got.r << "," << got.g << "," << got.b;
     }
 }
 

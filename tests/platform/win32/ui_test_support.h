@@ -100,10 +100,7 @@ inline bool WaitForQueued(HWND hwnd, UINT message, int timeoutMs = 20000)
 // Pumps until the X server shows the window (input reaches it only then).
 bool WaitViewable(HWND hwnd, int timeoutMs = 20000);
 
-inline int RunCommand(const std::string& command)
-{
-    return std::system(command.c_str());
-}
+inline int RunCommand(const std::string& command) { return std::system(command.c_str()); }
 
 inline const Seen* Find(HWND hwnd, UINT message)
 {
@@ -135,7 +132,8 @@ protected:
     }
     HWND Make(DWORD exStyle, DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
     {
-        HWND hwnd = CreateWindowExA(exStyle, kClassName, "ui test", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExA(exStyle, kClassName, "ui test", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
         if (hwnd)
             windows_.push_back(hwnd);
         return hwnd;

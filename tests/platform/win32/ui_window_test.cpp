@@ -54,8 +54,8 @@ unsigned long XWindowNamed(Display* d, const char* name)
         XTextProperty title{};
         XWindowAttributes a;
         // SDL stores the title as UTF-8, which XFetchName does not return.
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && XGetWMName(d, children[i], &title) &&
-            title.value) {
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            XGetWMName(d, children[i], &title) && title.value) {
             if (std::string((const char*)title.value, title.nitems) == name)
                 found = children[i];
             XFree(title.value);
@@ -243,10 +243,7 @@ struct InputCase {
     int x, y; // expected client point, or -1 when the message carries none
 };
 
-void PrintTo(const InputCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 class InputTest : public UiTest, public ::testing::WithParamInterface<InputCase> {};
 
@@ -287,22 +284,21 @@ TEST_P(InputTest, ReachesTheWindowProcedurePacked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Xdotool, InputTest,
-    ::testing::Values(InputCase{"key", "key b", WM_KEYDOWN, 'B', -1, -1},
-                      InputCase{"escape", "key Escape", WM_KEYDOWN, VK_ESCAPE, -1, -1},
-                      InputCase{"alt+x", "key alt+x", WM_SYSKEYDOWN, 'X', -1, -1},
-                      InputCase{"left click", "click 1", WM_LBUTTONDOWN, MK_LBUTTON, 30, 40},
-                      InputCase{"right click", "click 3", WM_RBUTTONDOWN, MK_RBUTTON, 30, 40},
-                      InputCase{"middle click", "click 2", WM_MBUTTONDOWN, MK_MBUTTON, 30, 40},
-                      InputCase{"motion", "mousemove 345 411", WM_MOUSEMOVE, 0, 145, 111}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!isalnum((unsigned char)ch))
-                ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Xdotool, InputTest,
+                         ::testing::Values(InputCase{"key", "key b", WM_KEYDOWN, 'B', -1, -1},
+                                           InputCase{"escape", "key Escape", WM_KEYDOWN, VK_ESCAPE, -1, -1},
+                                           InputCase{"alt+x", "key alt+x", WM_SYSKEYDOWN, 'X', -1, -1},
+                                           InputCase{"left click", "click 1", WM_LBUTTONDOWN, MK_LBUTTON, 30, 40},
+                                           InputCase{"right click", "click 3", WM_RBUTTONDOWN, MK_RBUTTON, 30, 40},
+                                           InputCase{"middle click", "click 2", WM_MBUTTONDOWN, MK_MBUTTON, 30, 40},
+                                           InputCase{"motion", "mousemove 345 411", WM_MOUSEMOVE, 0, 145, 111}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum((unsigned char)ch))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST_F(UiTest, TranslateMessageAddsTheCharacter)
 {

@@ -229,9 +229,18 @@ bool RawPath::setUp(SDL_Window* w, int width, int height)
     for (int s = 1; s < d3d8::kMaxStages; ++s)
         vk.stageCoordIndex[s] = (uint8_t)s;
     d3d8::FragmentKey fk{};
-    fk.stage[0] = d3d8::StageKey{D3DTOP_BLENDDIFFUSEALPHA, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-                                 D3DTOP_SELECTARG2, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-                                 D3DTA_CURRENT, d3d8::kTexCube, 3, 0};
+    fk.stage[0] = d3d8::StageKey{D3DTOP_BLENDDIFFUSEALPHA,
+                                 D3DTA_CURRENT,
+                                 D3DTA_TEXTURE,
+                                 D3DTA_DIFFUSE,
+                                 D3DTOP_SELECTARG2,
+                                 D3DTA_CURRENT,
+                                 D3DTA_TEXTURE,
+                                 D3DTA_DIFFUSE,
+                                 D3DTA_CURRENT,
+                                 d3d8::kTexCube,
+                                 3,
+                                 0};
     fk.specularEnable = 1;
     prog = glCreateProgram();
     glAttachShader(prog, compile(GL_VERTEX_SHADER, d3d8::GenerateVertexGlsl(vk)));
@@ -275,8 +284,8 @@ bool RawPath::setUp(SDL_Window* w, int width, int height)
     std::vector<DWORD> face(kCubeEdge * kCubeEdge, kCubeColour);
     for (int level = 0; level < kCubeLevels; ++level)
         for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, GL_RGBA8, kCubeEdge >> level, kCubeEdge >> level,
-                         0, GL_BGRA, GL_UNSIGNED_BYTE, face.data());
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, GL_RGBA8, kCubeEdge >> level, kCubeEdge >> level, 0,
+                         GL_BGRA, GL_UNSIGNED_BYTE, face.data());
     // As the layer maps MINFILTER LINEAR with MIPFILTER POINT, on a seamless cube.
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, kCubeLevels - 1);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -319,7 +328,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -376,8 +385,8 @@ int main(int argc, char** argv)
     double layerC = median(layerCpu), rawC = median(rawCpu);
     double load = -1;
     getloadavg(&load, 1);
-    printf("grid %d vertices, %d triangles, %dx%d, %zu frames each, interleaved in runs of %d\n", kVertices,
-           kTriangles, width, height, layerTimes.size(), slice);
+    printf("grid %d vertices, %d triangles, %dx%d, %zu frames each, interleaved in runs of %d\n", kVertices, kTriangles,
+           width, height, layerTimes.size(), slice);
     printf("layer  %.2f ms/frame, cpu %.2f ms (medians)\nraw GL %.2f ms/frame, cpu %.2f ms (medians)\n", layer, layerC,
            raw, rawC);
     printf("ratio  %.3f (layer / raw GL), cpu %.3f  load %.2f\n", layer / raw, layerC / rawC, load);

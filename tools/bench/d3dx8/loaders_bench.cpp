@@ -65,10 +65,9 @@ void loadMesh(d3dx8test::MemoryDevice& device, const Bytes& file)
 void loadSky(d3dx8test::MemoryDevice& device, const Bytes& jpeg)
 {
     IDirect3DTexture8* texture = nullptr;
-    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(&device, jpeg.data(), UINT(jpeg.size()), D3DX_DEFAULT,
-                                                   D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                                   D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr,
-                                                   &texture)))
+    if (FAILED(D3DXCreateTextureFromFileInMemoryEx(&device, jpeg.data(), UINT(jpeg.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                   1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                   D3DX_FILTER_NONE, 0, nullptr, nullptr, &texture)))
         std::abort();
     texture->Release();
 }
@@ -113,9 +112,9 @@ void SkyCube(benchmark::State& state)
     std::vector<IDirect3DTexture8*> faces;
     for (int i = 0; i < 6; ++i) {
         IDirect3DTexture8* t = nullptr;
-        D3DXCreateTextureFromFileInMemoryEx(&device, media().skies[size_t(i)].data(), UINT(media().skies[size_t(i)].size()),
-                                            D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                            D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &t);
+        D3DXCreateTextureFromFileInMemoryEx(
+            &device, media().skies[size_t(i)].data(), UINT(media().skies[size_t(i)].size()), D3DX_DEFAULT, D3DX_DEFAULT,
+            1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, &t);
         faces.push_back(t);
     }
     for (auto _ : state) {

@@ -100,8 +100,8 @@ IDirect3DIndexBuffer8* RowOrderIndices(IDirect3DDevice8* device, const CWaterSur
     const int n = water.columns, m = water.rows;
     IDirect3DIndexBuffer8* buffer = nullptr;
     BYTE* data = nullptr;
-    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>((n - 1) * (m - 1) * 12), D3DUSAGE_WRITEONLY,
-                                         D3DFMT_INDEX16, D3DPOOL_DEFAULT, &buffer)))
+    if (FAILED(device->CreateIndexBuffer(static_cast<UINT>((n - 1) * (m - 1) * 12), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                         D3DPOOL_DEFAULT, &buffer)))
         return nullptr;
     if (FAILED(buffer->Lock(0, 0, &data, 0))) {
         buffer->Release();
@@ -134,8 +134,7 @@ struct Timing {
     std::vector<double> wall, cpu;
 };
 
-template <typename Draw>
-void Measure(Timing& t, Draw draw)
+template <typename Draw> void Measure(Timing& t, Draw draw)
 {
     const Clock::time_point w0 = Clock::now();
     const double c0 = CpuMilliseconds();
@@ -218,8 +217,8 @@ int main(int argc, char** argv)
         for (int k = 0; k < 2; ++k) {
             gl.Build(WholeView, quality, 50);
             gl.Freeze(1.25f, 3.0f);
-            IDirect3DIndexBuffer8* rows = k == 0 && gl.scene->water ? RowOrderIndices(gl.device, *gl.scene->water)
-                                                                    : nullptr;
+            IDirect3DIndexBuffer8* rows =
+                k == 0 && gl.scene->water ? RowOrderIndices(gl.device, *gl.scene->water) : nullptr;
             win32::ComPtr<IDirect3DIndexBuffer8> own; // held while the sea draws the other order
             if (gl.scene->water)
                 own = gl.scene->water->indexBuffer;

@@ -45,8 +45,8 @@ bool GlScene::Open(UINT w, UINT h, std::string* reason)
     // Immediate presentation: a bench measures work, not the display's rate.
     params.FullScreen_PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     presentParameters = params;
-    if (FAILED(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params,
-                                      &device))) {
+    if (FAILED(
+            direct3D->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device))) {
         *reason = "CreateDevice failed";
         return false;
     }
@@ -126,9 +126,6 @@ std::vector<unsigned char> GlScene::ReadPixels() const
     return rgb;
 }
 
-void GlScene::Present()
-{
-    device->Present(nullptr, nullptr, nullptr, nullptr);
-}
+void GlScene::Present() { device->Present(nullptr, nullptr, nullptr, nullptr); }
 
 } // namespace framebench

@@ -50,7 +50,8 @@ public:
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
         fs::create_directories(folder_ + "/tidewander");
         std::string text = twtest::MakeBigSettingsFile(1 << 20, kSaverKey).text;
-        text += "[HKEY_CURRENT_USER\\" + std::string(kSaverKey) + "]\n\"Speed\"=dword:00000033\n"
+        text += "[HKEY_CURRENT_USER\\" + std::string(kSaverKey) +
+                "]\n\"Speed\"=dword:00000033\n"
                 "\"Wind Srength\"=dword:00000014\n\"Water Quality\"=dword:00000005\n";
         for (int screen = 1; screen <= 2; ++screen)
             text += "[HKEY_CURRENT_USER\\" + std::string(kSaverKey) + "\\Screen " + std::to_string(screen) +
@@ -89,8 +90,7 @@ public:
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) == ERROR_SUCCESS)
             RegCloseKey(key);
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX SDK", 0, KEY_READ, &key) ==
-            ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX SDK", 0, KEY_READ, &key) == ERROR_SUCCESS)
             RegCloseKey(key);
     }
 

@@ -44,8 +44,7 @@ int main(int argc, char** argv)
                  static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9);
     // Stays until the launcher ends it, as the saver does.
     SDL_Event e;
-    while (SDL_WaitEvent(&e) && e.type != SDL_QUIT) {
-    }
+    while (SDL_WaitEvent(&e) && e.type != SDL_QUIT) {}
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

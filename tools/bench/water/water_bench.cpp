@@ -90,8 +90,8 @@ struct Scene {
         angle += 0.01f;
         const watertest::Camera camera = watertest::Orbit(angle);
         D3DXMATRIX range;
-        return surface->ComputeRangeMatrix(camera.view, camera.projection, &range)
-            && surface->UpdateAndDrawGrid(0, range);
+        return surface->ComputeRangeMatrix(camera.view, camera.projection, &range) &&
+               surface->UpdateAndDrawGrid(0, range);
     }
     const water::WaterVertex* Vertices() const
     {
@@ -107,8 +107,8 @@ struct ReferenceScene {
     int columns, rows;
     float phaseStep = 0;
 
-    explicit ReferenceScene(const CWaterSurface& s) : vertices(static_cast<size_t>(s.columns * s.rows)),
-                                                      columns(s.columns), rows(s.rows)
+    explicit ReferenceScene(const CWaterSurface& s)
+        : vertices(static_cast<size_t>(s.columns * s.rows)), columns(s.columns), rows(s.rows)
     {
         std::memcpy(field->noise, s.noiseTiles, sizeof field->noise);
         std::memcpy(field->tables, s.heightTables, sizeof field->tables);
@@ -143,8 +143,7 @@ bool Select(benchmark::State& state, water::KernelLevel level)
 }
 
 // Runs body once per iteration and fails the run if any iteration allocated.
-template <typename Body>
-void TimedWithoutAllocation(benchmark::State& state, Body body)
+template <typename Body> void TimedWithoutAllocation(benchmark::State& state, Body body)
 {
     const long before = allocations.load();
     for (auto _ : state)
@@ -183,7 +182,8 @@ void FillAndNormals(benchmark::State& state, water::KernelLevel level, int quali
     ReferenceScene reference(*scene.surface);
     reference.vertices.assign(scene.Vertices(), scene.Vertices() + reference.vertices.size());
     reference.Fill();
-    if (std::memcmp(reference.vertices.data(), scene.Vertices(), reference.vertices.size() * sizeof(water::WaterVertex))) {
+    if (std::memcmp(reference.vertices.data(), scene.Vertices(),
+                    reference.vertices.size() * sizeof(water::WaterVertex))) {
         Fail(state, "the fill differs from the scalar reference");
         return;
     }
