@@ -8,6 +8,7 @@
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/process.h"
+#include "platform/win32/window_handles.h"
 #include "shell/hosted_mode.h"
 
 CSaverApp* saverAppForWindowProc = nullptr;
@@ -49,8 +50,10 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
     instance = moduleInstance;
     mode = ModeFromCommandLine(GetCommandLineA());
     // The host may end us while we start; OpenSaverWindows names the window to close.
-    if (mode == Hosted)
+    if (mode == Hosted) {
         win32::PostCloseOnTerminate(nullptr);
+        win32::SetLostDisplayExitCode(0);
+    }
 
     EnumerateMonitors();
 

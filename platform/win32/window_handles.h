@@ -26,5 +26,8 @@ void UnregisterSdlWindow(HWND window);
 bool StartSdlVideo();
 // Why StartSdlVideo last failed, in one line that names the display it tried.
 const std::string& VideoStartFailure();
+// The exit code when the X server goes away: 1 by default (after one line on
+// stderr); a hack run by a screen-saver host ends with 0, as for SIGTERM.
+void SetLostDisplayExitCode(int code);
 
 } // namespace win32

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/ui_internal.h"
+#include "platform/win32/window_handles.h"
 #include "platform/win32/x11_connection.h"
 
 namespace win32::ui {
@@ -27,6 +28,7 @@ struct XState {
     XErrorHandler previous = nullptr;
     bool trapped = false;
     bool goneNoticed = false; // a window went since pollX last looked
+    int lostDisplayExitCode = 1;
     std::vector<Watched> watched; // kept after our own destruction: stale requests may follow
 };
 
@@ -87,7 +89,7 @@ int onXConnectionLost(Display* display)
     // Xlib's own report takes several lines and the handler may not return.
     std::fprintf(stderr, "tidewander: lost the connection to the X server \"%s\"\n", DisplayString(display));
     std::fflush(stderr);
-    std::_Exit(1);
+    std::_Exit(xs().lostDisplayExitCode);
 }
 
 void destroyWindowsGone()
@@ -192,3 +194,9 @@ void pollX()
 }
 
 } // namespace win32::ui
+
+namespace win32 {
+
+void SetLostDisplayExitCode(int code) { ui::xs().lostDisplayExitCode = code; }
+
+} // namespace win32

@@ -75,12 +75,13 @@ TEST_F(EndToEnd, TestWindowIgnoresInputAndEndsWhenClosed)
     EXPECT_EQ(saver.ExitCode(), 0);
 }
 
-// The icon is set just after the window appears: wait for it, generously.
+// The icon is set just after the window appears, first in SDL's one size and
+// then in all of them: wait for the full set, generously.
 TEST_F(EndToEnd, TestWindowAndConfigurationDialogCarryTheIcon)
 {
     auto iconOf = [&](unsigned long id) {
         std::vector<std::pair<long, long>> sizes;
-        e2e::WaitUntil(10, [&] { return !(sizes = xtest::NetWmIconSizes(x.get(), id)).empty(); });
+        e2e::WaitUntil(10, [&] { return (sizes = xtest::NetWmIconSizes(x.get(), id)) == xtest::kSaverIconSizes; });
         return sizes;
     };
     {

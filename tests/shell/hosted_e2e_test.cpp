@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +146,26 @@ TEST_F(Hosted, TakesTheWindowFromTheEnvironmentAndEndsOnSigterm)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_EQ(saver.ExitCode(), 0) << "SIGTERM is the host's ordinary way to end a saver";
     std::printf("SIGTERM to exit: %.3f s\n", seconds);
+}
+
+// The X server going away ends a hosted saver as the host's SIGTERM would:
+// one line on stderr, exit 0 (the other modes end with 1).
+TEST_F(Hosted, EndsWithExitZeroWhenTheXServerGoesAway)
+{
+    if (!server)
+        GTEST_SKIP() << "the two-monitor run shares its server";
+    const Window pane = x.CreateParentWindow(0, 0, 200, 150);
+    // No sound library's own complaints in the one line.
+    SaverProcess saver({"--window-id", Hex(pane)}, {"SDL_AUDIODRIVER=dummy"});
+    WindowInfo child;
+    ASSERT_TRUE(WaitUntilDrawn(pane, 200, 150, &child));
+    x.Close();
+    server->Stop();
+    ASSERT_TRUE(saver.WaitForExit(e2e::kExitSeconds));
+    EXPECT_EQ(saver.ExitCode(), 0);
+    const std::string message = saver.ErrorOutput();
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_NE(message.find("lost the connection to the X server"), std::string::npos) << message;
 }
 
 // The host may end a saver that is still starting (a quick wake-up): it must
