@@ -202,15 +202,7 @@ SaverProcess::~SaverProcess()
 
 std::string SaverProcess::ErrorOutput() const
 {
-    std::string text;
-    if (FILE* f = errorFile.empty() ? nullptr : std::fopen(errorFile.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            text.append(buffer, n);
-        std::fclose(f);
-    }
-    return text;
+    return errorFile.empty() ? std::string() : ReadFile(errorFile);
 }
 
 bool SaverProcess::Running()
