@@ -4,6 +4,7 @@
 // host window that is not there ends with a line on stderr and exit code 1,
 // as screen-saver hosts expect of a hack.
 #include "media/resource_table.h"
+#include "platform/d3d8/driver_preload.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/library.h"
 #include "platform/win32/module_resources.h"
@@ -13,11 +14,13 @@
 #include "shell/hosted_mode.h"
 #include "shell/ocean_saver_app.h"
 #include "shell/saver_options.h"
+#include "shell/startup_log.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    StartStartupLog();
     win32::InitializeProcessServices();
     win32::SetModuleResources(&media::ModuleResourceTable());
     char commandLine[32768];
@@ -32,12 +35,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", message);
         return 1;
     }
-    // The password change shows nothing here: its library does not load.
     HWND parent = nullptr;
-    if ((options.hosted || ParseSaverCommandLine(windowsLine, &parent) != PasswordChange) && !win32::StartSdlVideo()) {
+    const RunMode mode = options.hosted ? Hosted : ParseSaverCommandLine(windowsLine, &parent);
+    // The modes that draw load the GL driver while the rest starts.
+    const d3d8::DriverPreload preload(mode == Preview || mode == FullScreen || mode == Test || mode == Hosted);
+    // The password change shows nothing here: its library does not load.
+    if (mode != PasswordChange && !win32::StartSdlVideo()) {
         std::fprintf(stderr, "tidewander: %s\n", win32::VideoStartFailure().c_str());
         return 1;
     }
+    LogStartupStep("video started");
     if (options.hosted && !ResolveHostWindow(options, message, sizeof message)) {
         std::fprintf(stderr, "%s\n", message);
         return 1;

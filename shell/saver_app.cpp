@@ -10,6 +10,7 @@
 #include "platform/win32/process.h"
 #include "platform/win32/window_handles.h"
 #include "shell/hosted_mode.h"
+#include "shell/startup_log.h"
 
 CSaverApp* saverAppForWindowProc = nullptr;
 
@@ -63,6 +64,7 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
             RecordError(opened);
     }
 
+    LogStartupStep("windows open");
     if (mode == Preview)
         WaitForPreviewIdle();
 
@@ -89,10 +91,12 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
         return S_OK;
     }
 
+    LogStartupStep("adapters enumerated");
     LoadSettings();
 
     if ((mode == FullScreen || mode == Test || mode == Hosted) && !soundMute)
         StartAmbientSound();
+    LogStartupStep("settings and sound");
 
     return S_OK;
 }

@@ -13,6 +13,7 @@
 #include "shell/frame_pacer.h"
 #include "shell/frame_timer.h"
 #include "shell/saver_app.h"
+#include "shell/startup_log.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ void LogPresent()
         log.checked = true;
         log.enabled = std::getenv("TIDEWANDER_TIMING_LOG") != nullptr;
         if (log.enabled) {
+            LogStartupStep("first frame presented");
             log.firstSeconds = MonotonicSeconds();
             std::fprintf(stderr, "tidewander: first frame presented at monotonic %.6f s, %.0f ms after exec\n",
                          log.firstSeconds, win32::SecondsSinceProcessStart() * 1e3);
@@ -80,6 +82,7 @@ HRESULT CSaverApp::RunSaverLoop()
         if (FAILED(prepared))
             return prepared;
         CreateScreenDevices();
+        LogStartupStep("devices and scenes made");
     }
 
     // With no window at all nothing could show the error or end the loop.

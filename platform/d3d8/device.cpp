@@ -2,6 +2,7 @@
 // Reset, Present and the frame brackets. The state setters are in
 // device_state.cpp, resources in device_resources.cpp.
 #include "platform/d3d8/device.h"
+#include "platform/d3d8/driver_preload.h"
 #include "platform/d3d8/refusal.h"
 
 #include <SDL.h>
@@ -361,6 +362,8 @@ HRESULT Device::Present(const RECT* src, const RECT* dst, HWND override, const v
         return D3DERR_DEVICELOST;
     makeCurrent();
     gl.present(window);
+    // Start-up is over: the driver's warm-up context may go.
+    ReleaseDriverPreload();
     return D3D_OK;
 }
 

@@ -619,7 +619,12 @@ int ShowCursor(BOOL show)
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     HRSRC r = FindResourceA(instance, name, "ICON");
-    return r ? (HICON)r : nullptr;
+    if (!r)
+        return nullptr;
+    // Its pictures are read now: a class registers its icon before the first
+    // window, which waits for the GL driver to load, and shows it only later.
+    win32::IconImagesOf((HICON)r);
+    return (HICON)r;
 }
 
 BOOL SystemParametersInfoA(UINT action, UINT uiParam, LPVOID pvParam, UINT)

@@ -1,0 +1,26 @@
+#pragma once
+// Loading the OpenGL driver (libGL, the DRI driver and, for Mesa's software
+// rasteriser, LLVM) is the longest step of a saver's start. A DriverPreload
+// has a worker thread initialise GLX on a connection of its own to the X
+// display, which makes the driver load while the main thread starts video
+// and opens its windows; the main thread's own GLX work then finds it loaded.
+// Nothing is preloaded where no X display opens or another SDL video driver
+// is asked for; the saver works the same either way, only later.
+namespace d3d8 {
+
+// One at a time in a process.
+class DriverPreload {
+public:
+    // Starts the worker when `start` is true.
+    explicit DriverPreload(bool start);
+    // Waits for the worker: it must not be inside the driver as the process exits.
+    ~DriverPreload();
+    DriverPreload(const DriverPreload&) = delete;
+    DriverPreload& operator=(const DriverPreload&) = delete;
+};
+
+// Lets the worker close its display once the main connection holds the
+// driver. Safe to call at any time, also without a preload.
+void ReleaseDriverPreload();
+
+} // namespace d3d8
