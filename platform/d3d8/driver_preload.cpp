@@ -40,59 +40,20 @@ bool usesGlx()
     return !driver || !*driver || std::strcmp(driver, "x11") == 0;
 }
 
-const char kVertexText[] =
-    "#version 330 core\n"
-    "layout(location = 0) in vec2 position;\n"
-    "out vec2 coordinate;\n"
-    "void main() { coordinate = position; gl_Position = vec4(position, 0.0, 1.0); }\n";
-const char kFragmentText[] =
-    "#version 330 core\n"
-    "uniform sampler2D image;\n"
-    "in vec2 coordinate;\n"
-    "out vec4 color;\n"
-    "void main() { color = texture(image, coordinate) * 0.5; }\n";
-
-GLuint compile(GLenum stage, const char* text)
+// The driver's first compile in a process builds the compiler's library of
+// built-in functions. Done here, the main thread's first compile finds it
+// built; it stays while this context lives, which is why the context waits
+// for the first present.
+void compileOnce()
 {
-    GLuint shader = glCreateShader(stage);
+    const char* text =
+        "#version 330 core\n"
+        "layout(location = 0) in vec4 position;\n"
+        "void main() { gl_Position = position; }\n";
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    return shader;
-}
-
-// The driver's first compile and first draw in a process start its compiler
-// and code generator; done here, the main thread's first ones are quicker.
-void drawOnce()
-{
-    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexText);
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentText);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    glUseProgram(program);
-    const float corners[] = {-1, -1, 3, -1, -1, 3};
-    GLuint array = 0, buffer = 0, texture = 0;
-    glGenVertexArrays(1, &array);
-    glBindVertexArray(array);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    const unsigned char texel[4] = {255, 255, 255, 255};
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glFinish();
-    glDeleteTextures(1, &texture);
-    glDeleteBuffers(1, &buffer);
-    glDeleteVertexArrays(1, &array);
-    glDeleteProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    glDeleteShader(shader);
 }
 
 // A context on a 1 x 1 pbuffer, current on this thread; false where the
@@ -146,11 +107,10 @@ void run()
     GLXContext context = nullptr;
     GLXPbuffer pbuffer = 0;
     if (glXQueryExtension(display, nullptr, nullptr) && epoxy_glx_version(display, DefaultScreen(display)) >= 13 &&
-        makeContext(display, &context, &pbuffer)) {
-        drawOnce();
-    }
-    // The driver stays loaded while this connection holds it, until the main
-    // connection holds it too.
+        makeContext(display, &context, &pbuffer))
+        compileOnce();
+    // Until the first present: the driver, and the compiler's built-ins, stay
+    // while this connection and context hold them.
     Preload& p = preload();
     {
         std::unique_lock<std::mutex> lock(p.mutex);

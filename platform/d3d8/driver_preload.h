@@ -3,7 +3,8 @@
 // rasteriser, LLVM) is the longest step of a saver's start. A DriverPreload
 // has a worker thread initialise GLX on a connection of its own to the X
 // display, which makes the driver load while the main thread starts video
-// and opens its windows; the main thread's own GLX work then finds it loaded.
+// and opens its windows, and compile one shader on a context of its own; the
+// main thread's GLX work then finds the driver loaded and its compiler built.
 // Nothing is preloaded where no X display opens or another SDL video driver
 // is asked for; the saver works the same either way, only later.
 namespace d3d8 {
@@ -19,8 +20,9 @@ public:
     DriverPreload& operator=(const DriverPreload&) = delete;
 };
 
-// Lets the worker close its display once the main connection holds the
-// driver. Safe to call at any time, also without a preload.
+// Lets the worker close its context and display: the device calls it as it
+// presents, when start-up is over. Safe to call at any time, also without a
+// preload.
 void ReleaseDriverPreload();
 
 } // namespace d3d8
