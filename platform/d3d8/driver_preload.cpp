@@ -1,7 +1,9 @@
 #include "platform/d3d8/driver_preload.h"
 
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
+#include <link.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -33,11 +35,24 @@ Preload& preload()
 }
 
 // SDL starts its X11 driver unless SDL_VIDEODRIVER names another; only that
-// one goes through GLX.
-bool usesGlx()
+// one goes through GLX. Where SDL_OPENGL_LIBRARY names SDL's GL library,
+// the system's libGL may not be the one SDL loads.
+bool usesSystemGlx()
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return !driver || !*driver || std::strcmp(driver, "x11") == 0;
+    const char* library = std::getenv("SDL_OPENGL_LIBRARY");
+    return (!driver || !*driver || std::strcmp(driver, "x11") == 0) && (!library || !*library);
+}
+
+// Keeps Mesa's GLX vendor library and DRI driver mapped for the process:
+// closing this connection would otherwise unload them, to be loaded again
+// for SDL's, and what they keep in their globals would read as leaked.
+int keepDriverMapped(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libGLX_mesa.so")))
+        dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
 }
 
 // The driver's first compile in a process builds the compiler's library of
@@ -109,6 +124,7 @@ void run()
     if (glXQueryExtension(display, nullptr, nullptr) && epoxy_glx_version(display, DefaultScreen(display)) >= 13 &&
         makeContext(display, &context, &pbuffer))
         compileOnce();
+    dl_iterate_phdr(keepDriverMapped, nullptr);
     // Until the first present: the driver, and the compiler's built-ins, stay
     // while this connection and context hold them.
     Preload& p = preload();
@@ -129,7 +145,7 @@ void run()
 
 DriverPreload::DriverPreload(bool start)
 {
-    if (!start || !usesGlx())
+    if (!start || !usesSystemGlx())
         return;
     Preload& p = preload();
     // Once per process: installed again, it would become its own previous handler.
