@@ -3,8 +3,10 @@
 // times each from the spawn to the first presented frame that the program
 // logs. Warm runs share one primed Mesa shader cache; cold runs get an empty
 // one each. Medians, and each ratio with the load average on the same line.
+// With --against, another build of the saver (today's, say) runs in the same
+// rounds, and each saver run is also set against it.
 //
-//   startup_bench [--rounds N] [--cold]
+//   startup_bench [--rounds N] [--cold] [--against SAVER]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -144,13 +146,16 @@ int main(int argc, char** argv)
 {
     int rounds = 7;
     bool cold = false;
+    const char* against = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--cold"))
             cold = true;
+        else if (!std::strcmp(argv[i], "--against") && i + 1 < argc)
+            against = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--rounds N] [--cold]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--cold] [--against SAVER]\n", argv[0]);
             return 2;
         }
     }
@@ -176,6 +181,10 @@ int main(int argc, char** argv)
         {"saver", {TW_SAVER_EXE, "/t"}, defaults, false, {}},
         {"saver q9", {TW_SAVER_EXE, "/t"}, best, false, {}},
     };
+    if (against) {
+        variants.push_back({"against", {against, "/t"}, defaults, false, {}});
+        variants.push_back({"against q9", {against, "/t"}, best, false, {}});
+    }
     if (cold)
         for (size_t i = 0, n = variants.size(); i < n; ++i) {
             Variant c = variants[i];
@@ -215,6 +224,22 @@ int main(int argc, char** argv)
         std::printf("%s / %s %.3f (rounds %.3f-%.3f)  load %.2f %.2f\n", v.name.c_str(), base.name.c_str(),
                     Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()), loadBefore, loadAfter);
+    }
+    // Each saver run against the other build's run of the same round and kind.
+    for (const Variant& v : variants) {
+        if (v.name.rfind("saver", 0) != 0)
+            continue;
+        const std::string other = "against" + v.name.substr(5);
+        for (const Variant& o : variants) {
+            if (o.name != other)
+                continue;
+            std::vector<double> ratios;
+            for (size_t i = 0; i < v.milliseconds.size(); ++i)
+                ratios.push_back(v.milliseconds[i] / o.milliseconds[i]);
+            std::printf("%s / %s %.3f (rounds %.3f-%.3f)  load %.2f %.2f\n", v.name.c_str(), o.name.c_str(),
+                        Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                        *std::max_element(ratios.begin(), ratios.end()), loadBefore, loadAfter);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
