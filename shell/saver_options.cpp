@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr OptionSpec optionTable[] = {
+constexpr OptionEntry optionTable[] = {
     {"--root", OptionKind::Flag, 0, 0, 0, ""},
     {"--window-id", OptionKind::WindowId, 0, 0, 0, "ID"},
     {"--speed", OptionKind::Number, 0, 100, 0, "0-100"},
@@ -62,11 +62,11 @@ void AppendWord(std::string& line, const std::string& word)
         line += word;
 }
 
-const OptionSpec* FindOption(const std::string& name)
+const OptionEntry* FindOption(const std::string& name)
 {
-    for (const OptionSpec& spec : optionTable)
-        if (name == spec.name)
-            return &spec;
+    for (const OptionEntry& entry : optionTable)
+        if (name == entry.name)
+            return &entry;
     // The host switches also come with one dash, as X programs write them.
     if (name == "-root")
         return &optionTable[0];
@@ -90,9 +90,9 @@ bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* value)
     return true;
 }
 
-void Store(SaverOptions& options, const OptionSpec& spec, int64_t value)
+void Store(SaverOptions& options, const OptionEntry& entry, int64_t value)
 {
-    const std::string name = spec.name;
+    const std::string name = entry.name;
     if (name == "--root")
         options.hosted = true;
     else if (name == "--speed")
@@ -121,7 +121,7 @@ void Say(char* message, size_t size, const std::string& text)
 
 } // namespace
 
-const OptionSpec* SaverOptionTable(size_t* count)
+const OptionEntry* SaverOptionTable(size_t* count)
 {
     *count = sizeof optionTable / sizeof optionTable[0];
     return optionTable;
@@ -130,12 +130,12 @@ const OptionSpec* SaverOptionTable(size_t* count)
 void FormatSaverUsage(char* buffer, size_t size)
 {
     std::string line = "usage: tidewander [/s | /c | /t | /p ID | /a ID]";
-    for (const OptionSpec& spec : optionTable) {
+    for (const OptionEntry& entry : optionTable) {
         line += " [";
-        line += spec.name;
-        if (spec.kind != OptionKind::Flag) {
+        line += entry.name;
+        if (entry.kind != OptionKind::Flag) {
             line += ' ';
-            line += spec.meaning;
+            line += entry.meaning;
         }
         line += ']';
     }
@@ -179,8 +179,8 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
         }
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) {
+        const OptionEntry* entry = FindOption(name);
+        if (!entry) {
             if (word[1] != '-') { // a Windows-style switch such as -s or -p123
                 AppendWord(rest, word);
                 continue;
@@ -190,12 +190,12 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
             Say(message, messageSize, "tidewander: unknown option " + name + "\n" + usage);
             return false;
         }
-        if (spec->kind == OptionKind::Flag) {
+        if (entry->kind == OptionKind::Flag) {
             if (equals != std::string::npos) {
                 Say(message, messageSize, "tidewander: " + name + " takes no value");
                 return false;
             }
-            Store(*options, *spec, 1);
+            Store(*options, *entry, 1);
             continue;
         }
         std::string value;
@@ -207,7 +207,7 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
             Say(message, messageSize, "tidewander: " + name + " needs a value");
             return false;
         }
-        if (spec->kind == OptionKind::WindowId) {
+        if (entry->kind == OptionKind::WindowId) {
             if (!ParseWindowId(value.c_str(), &options->windowId)) {
                 Say(message, messageSize,
                     "tidewander: " + name + " takes a window id (0x... or decimal), not \"" + value + "\"");
@@ -217,13 +217,13 @@ bool ParseSaverOptions(const char* commandLine, SaverOptions* options, char* win
             continue;
         }
         int64_t number = 0;
-        if (!ParseNumber(value.c_str(), spec->low, spec->high, &number)) {
+        if (!ParseNumber(value.c_str(), entry->low, entry->high, &number)) {
             Say(message, messageSize,
-                "tidewander: " + name + " takes a whole number from " + std::to_string(spec->low) + " to " +
-                    std::to_string(spec->high) + ", not \"" + value + "\"");
+                "tidewander: " + name + " takes a whole number from " + std::to_string(entry->low) + " to " +
+                    std::to_string(entry->high) + ", not \"" + value + "\"");
             return false;
         }
-        Store(*options, *spec, number);
+        Store(*options, *entry, number);
     }
     if (windowsLine && windowsLineSize > 0)
         std::snprintf(windowsLine, windowsLineSize, "%s", rest.c_str());

@@ -21,7 +21,7 @@ struct SaverOptions {
 
 enum class OptionKind { Flag, Number, WindowId };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name; // "--speed"
     OptionKind kind;
     int64_t low, high; // a number's range
@@ -31,7 +31,7 @@ struct OptionSpec {
 
 // Every switch the parser takes, host switches included; the single-dash
 // forms of --root and --window-id are accepted too.
-const OptionSpec* SaverOptionTable(size_t* count);
+const OptionEntry* SaverOptionTable(size_t* count);
 
 // Splits the process command line (program name first, as GetCommandLineA
 // gives it): the switches of the table go into options, every other word is

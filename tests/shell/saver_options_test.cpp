@@ -123,7 +123,7 @@ TEST(SaverUsage, NamesEveryOptionOfTheTable)
     char usage[1024];
     FormatSaverUsage(usage, sizeof usage);
     size_t count = 0;
-    const OptionSpec* table = SaverOptionTable(&count);
+    const OptionEntry* table = SaverOptionTable(&count);
     for (size_t i = 0; i < count; ++i)
         EXPECT_NE(std::string(usage).find(std::string("[") + table[i].name), std::string::npos) << table[i].name;
     EXPECT_EQ(std::string(usage).find('\n'), std::string::npos);
@@ -147,7 +147,7 @@ TEST(HostOptionFile, OffersEveryOptionWithTheTablesRangesAndDefaults)
         return element.substr(begin, element.find('"', begin) - begin);
     };
     size_t count = 0;
-    const OptionSpec* table = SaverOptionTable(&count);
+    const OptionEntry* table = SaverOptionTable(&count);
     std::set<std::string> offered;
     std::vector<std::pair<std::string, std::string>> elements; // kind, text
     for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
@@ -163,17 +163,17 @@ TEST(HostOptionFile, OffersEveryOptionWithTheTablesRangesAndDefaults)
         ASSERT_FALSE(arg.empty()) << element;
         const std::string name = arg.substr(0, arg.find(' '));
         offered.insert(name);
-        const OptionSpec* spec = nullptr;
+        const OptionEntry* entry = nullptr;
         for (size_t i = 0; i < count; ++i)
             if (name == table[i].name)
-                spec = &table[i];
-        ASSERT_NE(spec, nullptr) << name << " is not a switch of ours";
+                entry = &table[i];
+        ASSERT_NE(entry, nullptr) << name << " is not a switch of ours";
         if (kind == "number") {
             const std::string low = attribute(element, "low"), high = attribute(element, "high"),
                               value = attribute(element, "default");
-            EXPECT_EQ(std::stoll(value), spec->defaultValue) << name;
-            EXPECT_EQ(std::stoll(low), spec->low) << name;
-            EXPECT_LE(std::stoll(high), spec->high) << name;
+            EXPECT_EQ(std::stoll(value), entry->defaultValue) << name;
+            EXPECT_EQ(std::stoll(low), entry->low) << name;
+            EXPECT_LE(std::stoll(high), entry->high) << name;
             for (const std::string& v : {low, high, value})
                 lines.push_back("tidewander --root " + arg.substr(0, arg.find('%')) + v);
         } else {
