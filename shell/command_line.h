@@ -18,3 +18,9 @@ enum RunMode {
 // Works on the whole command line as the system returns it (program name
 // first). parentWindow receives the handle after /c, /p or /a, or 0.
 RunMode ParseSaverCommandLine(const char* commandLine, HWND* parentWindow);
+
+// Whether the mode opens saver windows and draws the scene in them.
+constexpr bool DrawsTheScene(RunMode mode)
+{
+    return mode == Preview || mode == FullScreen || mode == Test || mode == Hosted;
+}

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     HWND parent = nullptr;
     const RunMode mode = options.hosted ? Hosted : ParseSaverCommandLine(windowsLine, &parent);
     // The modes that draw load the GL driver while the rest starts.
-    const d3d8::DriverPreload preload(mode == Preview || mode == FullScreen || mode == Test || mode == Hosted);
+    const d3d8::DriverPreload preload(DrawsTheScene(mode));
     // The password change shows nothing here: its library does not load.
     if (mode != PasswordChange && !win32::StartSdlVideo()) {
         std::fprintf(stderr, "tidewander: %s\n", win32::VideoStartFailure().c_str());

@@ -63,7 +63,7 @@ COceanSaverApp::~COceanSaverApp()
 HRESULT COceanSaverApp::Initialize(HINSTANCE moduleInstance)
 {
     const RunMode runMode = ModeFromCommandLine(GetCommandLineA());
-    if (runMode == Preview || runMode == FullScreen || runMode == Test || runMode == Hosted)
+    if (DrawsTheScene(runMode))
         COceanScene::PrefetchMedia();
     return CSaverApp::Initialize(moduleInstance);
 }

@@ -58,7 +58,7 @@ HRESULT CSaverApp::Initialize(HINSTANCE moduleInstance)
 
     EnumerateMonitors();
 
-    if (mode == Preview || mode == FullScreen || mode == Test || mode == Hosted) {
+    if (DrawsTheScene(mode)) {
         const HRESULT opened = OpenSaverWindows();
         if (FAILED(opened))
             RecordError(opened);

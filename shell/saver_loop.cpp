@@ -3,7 +3,6 @@
 // the pace allows; in between it waits for messages. And the two ways out,
 // RequestSaverExit and EndSaver.
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/win32/clock.h"
 #include "platform/win32/library.h"
@@ -42,7 +41,7 @@ void LogPresent()
     TimingLog& log = timingLog;
     if (!log.checked) {
         log.checked = true;
-        log.enabled = std::getenv("TIDEWANDER_TIMING_LOG") != nullptr;
+        log.enabled = StartupLogEnabled();
         if (log.enabled) {
             LogStartupStep("first frame presented");
             log.firstSeconds = MonotonicSeconds();

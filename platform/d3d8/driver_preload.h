@@ -5,8 +5,9 @@
 // display, which makes the driver load while the main thread starts video
 // and opens its windows, and compile one shader on a context of its own; the
 // main thread's GLX work then finds the driver loaded and its compiler built.
-// Nothing is preloaded where no X display opens or another SDL video driver
-// is asked for; the saver works the same either way, only later.
+// Nothing is preloaded where no X display opens, or where SDL_VIDEODRIVER or
+// SDL_OPENGL_LIBRARY asks SDL for another video driver or GL library; the
+// saver works the same either way, only later.
 namespace d3d8 {
 
 // One at a time in a process.
